@@ -1,0 +1,259 @@
+#pragma once
+// The component model: the root object with its class information, persistent objects that can be
+// assigned and streamed, components with an owner, a name and free notification, and collections
+// of persistent items.
+//
+// Ownership: a component is freed by its owner, which frees what it owns last-created first. A
+// component may also be freed directly (or by some other structure that holds it, such as a scene
+// node freeing its children); its destructor then takes it out of its owner's list, so nothing is
+// freed twice.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "math/Exceptions.h"
+#include "platform/Sets.h"
+
+namespace vantor {
+
+class TClassInfo;
+class TFiler;
+class TComponent;
+class TObject;
+
+// Declares the class information of a class: put it in the public part of every class that the
+// class registry or the form streaming should know; define StaticClass() in the .cpp file with
+// TClassInfo::Define (platform/Properties.h).
+#define VANTOR_CLASS(T)                                                                          \
+    static const ::vantor::TClassInfo& StaticClass();                                            \
+    const ::vantor::TClassInfo& ClassType() const override { return StaticClass(); }
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// A component name that is not an identifier, or that is already used under the same owner.
+class EComponentError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Assign between classes that do not know each other.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An index outside a list or collection.
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The root of every class the registry knows.
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+
+    static const TClassInfo& StaticClass();
+    virtual const TClassInfo& ClassType() const { return StaticClass(); }
+    const std::string& ClassName() const;
+    bool InheritsFrom(const TClassInfo& cls) const;
+};
+
+// An object that can be copied from another (Assign) and that streams its published properties.
+class TPersistent : public TObject {
+public:
+    VANTOR_CLASS(TPersistent)
+
+    // Copies from source; without a rule of its own, asks the source to AssignTo this object and
+    // raises EConvertError when neither knows the other.
+    virtual void Assign(const TPersistent* source);
+    // The object that owns this one (a collection's owner, a value's component), if any.
+    virtual TPersistent* GetOwner() const { return nullptr; }
+    // Declares the binary properties this object streams besides its published ones.
+    virtual void DefineProperties(TFiler& filer);
+
+protected:
+    virtual void AssignTo(TPersistent* dest) const;
+    [[noreturn]] void AssignError(const TPersistent* source) const;
+};
+
+enum TComponentStateFlag : std::uint8_t { csLoading, csReading, csWriting, csDestroying, csDesigning };
+using TComponentState = TSet<TComponentStateFlag>;
+
+enum TOperation : std::uint8_t { opInsert, opRemove };
+
+using TGetChildProc = std::function<void(TComponent* child)>;
+
+class TComponent : public TPersistent {
+public:
+    VANTOR_CLASS(TComponent)
+
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+
+    TComponent* Owner() const { return owner_; }
+    TPersistent* GetOwner() const override { return owner_; }
+
+    const std::string& Name() const { return name_; }
+    // Renames: the name must be empty or an identifier, unique (ignoring ASCII case) among the
+    // components of the same owner.
+    virtual void SetName(const std::string& name);
+
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+
+    TComponentState ComponentState() const { return state_; }
+    bool IsLoading() const { return state_.Contains(csLoading); }
+    bool IsDestroying() const { return state_.Contains(csDestroying); }
+    // csLoading and csReading are set by the form reader; csDesigning is never set at run time.
+    void SetComponentStateFlag(TComponentStateFlag flag, bool on);
+    void SetDesigning(bool on, bool includeOwned = true);
+
+    // Owned components, in order of insertion.
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent* Components(int index) const;
+    int ComponentIndex() const;
+    TComponent* FindComponent(std::string_view name) const;
+    // Takes over a component (from its current owner, if any) / gives it up without freeing it.
+    void InsertComponent(TComponent* component);
+    void RemoveComponent(TComponent* component);
+    // Frees every owned component, last first.
+    void DestroyComponents();
+    // Marks this component and all it owns as being destroyed; derived destructors may call it
+    // first so that their parts see the state.
+    void Destroying();
+
+    // Asks to be told (Notification with opRemove) when component is freed; mutual.
+    void FreeNotification(TComponent* component);
+    void RemoveFreeNotification(TComponent* component);
+    // Told when a component is inserted into or removed from this one's owned list (and passes it
+    // on to the owned components), or when a component it asked about is freed.
+    virtual void Notification(TComponent* component, TOperation operation);
+    // Called once the whole form this component was read from has been read.
+    virtual void Loaded();
+
+    // Streaming hooks: which components the form writer nests inside this one, and how a nested
+    // component finds its place when read.
+    virtual void GetChildren(const TGetChildProc& proc, TComponent* root);
+    virtual bool HasParent() const { return false; }
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent* parent);
+
+    // The name of the published handler bound to an event property by the form reader (the form
+    // writer writes it back); empty when none is known.
+    std::string EventHandlerName(const std::string& eventName) const;
+    void SetEventHandlerName(const std::string& eventName, const std::string& handlerName);
+
+protected:
+    // Tells every component that asked for this one's free notification, now; the destructor does
+    // it anyway for those that remain.
+    void SendFreeNotifications();
+
+private:
+    void ValidateRename(TComponent* component, const std::string& newName) const;
+    void Insert(TComponent* component);
+    void Remove(TComponent* component);
+
+    TComponent* owner_ = nullptr;
+    std::string name_;
+    int tag_ = 0;
+    TComponentState state_;
+    std::vector<TComponent*> components_;
+    std::vector<TComponent*> free_notifies_;
+    std::map<std::string, std::string> event_handlers_;
+};
+
+bool IsValidIdent(std::string_view name);
+bool SameText(std::string_view a, std::string_view b);
+
+class TCollection;
+
+enum TCollectionNotification : std::uint8_t { cnAdded, cnExtracting, cnDeleting };
+
+// An item of a collection: created by the collection (or with it as argument), freed by it.
+class TCollectionItem : public TPersistent {
+public:
+    VANTOR_CLASS(TCollectionItem)
+
+    explicit TCollectionItem(TCollection* collection);
+    ~TCollectionItem() override;
+
+    TCollection* Collection() const { return collection_; }
+    void SetCollection(TCollection* collection);
+    int Index() const;
+    void SetIndex(int index);
+    int ID() const { return id_; }
+    TPersistent* GetOwner() const override;
+    virtual std::string DisplayName() const;
+
+protected:
+    // Tells the collection that this item (or, with allItems, the whole collection) changed.
+    void Changed(bool allItems);
+
+private:
+    friend class TCollection;
+    TCollection* collection_ = nullptr;
+    int id_ = 0;
+};
+
+// A list of items of one class, which it creates and frees.
+class TCollection : public TPersistent {
+public:
+    VANTOR_CLASS(TCollection)
+
+    explicit TCollection(const TClassInfo& itemClass);
+    ~TCollection() override;
+
+    const TClassInfo& ItemClass() const { return *item_class_; }
+    int Count() const { return static_cast<int>(items_.size()); }
+    TCollectionItem* Items(int index) const;
+    TCollectionItem* Add();
+    TCollectionItem* Insert(int index);
+    void Delete(int index);
+    void Clear();
+    TCollectionItem* FindItemID(int id) const;
+
+    void BeginUpdate();
+    virtual void EndUpdate();
+    int UpdateCount() const { return update_count_; }
+
+    // From another collection: its items are replaced by copies of the source's items.
+    void Assign(const TPersistent* source) override;
+
+protected:
+    // Called after an item (or, with none, the whole collection) changed, outside of updates.
+    virtual void Update(TCollectionItem* item);
+    virtual void Notify(TCollectionItem* item, TCollectionNotification action);
+    void Changed();
+
+private:
+    friend class TCollectionItem;
+    void InsertItem(TCollectionItem* item);
+    void RemoveItem(TCollectionItem* item);
+
+    const TClassInfo* item_class_;
+    std::vector<TCollectionItem*> items_;
+    int update_count_ = 0;
+    int next_id_ = 0;
+};
+
+// A collection with an owner (the object that frees it).
+class TOwnedCollection : public TCollection {
+public:
+    VANTOR_CLASS(TOwnedCollection)
+
+    TOwnedCollection(TPersistent* owner, const TClassInfo& itemClass);
+    TPersistent* GetOwner() const override { return owner_; }
+
+private:
+    TPersistent* owner_;
+};
+
+} // namespace vantor
