@@ -215,7 +215,8 @@ void TComponent::Loaded() { state_.Exclude(csLoading); }
 void TComponent::GetChildren(const TGetChildProc& proc, TComponent* root) {
     if (root != this) return;
     for (size_t i = 0; i < components_.size(); ++i)
-        if (!components_[i]->HasParent()) proc(components_[i]);
+        if (!components_[i]->HasParent() || components_[i]->GetParentComponent() == nullptr)
+            proc(components_[i]);
 }
 
 void TComponent::SetParentComponent(TComponent*) {}

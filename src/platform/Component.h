@@ -140,7 +140,8 @@ public:
     virtual void Loaded();
 
     // Streaming hooks: which components the form writer nests inside this one, and how a nested
-    // component finds its place when read.
+    // component finds its place when read. By default the root nests every component it owns
+    // that has no parent component (a parent nests its own children).
     virtual void GetChildren(const TGetChildProc& proc, TComponent* root);
     virtual bool HasParent() const { return false; }
     virtual TComponent* GetParentComponent() const { return nullptr; }

@@ -121,7 +121,7 @@ public:
     const TEnumInfo* EnumInfo() const { return enum_info_; }
     std::span<const TIdentEntry> Idents() const { return idents_; }
     // The class a Component property's value must be.
-    const TClassInfo* RefClass() const { return ref_class_; }
+    const TClassInfo* RefClass() const { return ref_class_ != nullptr ? &ref_class_() : nullptr; }
     std::int64_t MinValue() const { return min_; }
     std::int64_t MaxValue() const { return max_; }
 
@@ -171,7 +171,8 @@ private:
     TPropKind kind_;
     const TEnumInfo* enum_info_ = nullptr;
     std::span<const TIdentEntry> idents_;
-    const TClassInfo* ref_class_ = nullptr;
+    // Looked up when used: a class may refer to itself while its information is being built.
+    const TClassInfo& (*ref_class_)() = nullptr;
     std::int64_t min_ = 0, max_ = 0;
     bool has_default_ = true;
     std::int64_t def_ord_ = 0;
@@ -311,7 +312,7 @@ public:
         using U = std::remove_cv_t<std::remove_pointer_t<P>>;
         static_assert(std::is_base_of_v<TComponent, U>, "Component properties refer to components");
         auto& p = Add(name, TPropKind::Component);
-        p.ref_class_ = &U::StaticClass();
+        p.ref_class_ = &U::StaticClass;
         p.get_object_ = [get](const TObject* o) -> TObject* { return std::invoke(get, Self(o)); };
         p.set_object_ = [set](TObject* o, TObject* v) {
             std::invoke(set, Self(o), dynamic_cast<U*>(v));
@@ -325,7 +326,7 @@ public:
         using U = std::remove_cv_t<std::remove_pointer_t<P>>;
         static_assert(std::is_base_of_v<TPersistent, U>, "Object properties hold persistent objects");
         auto& p = Add(name, std::is_base_of_v<TCollection, U> ? TPropKind::Collection : TPropKind::Object);
-        p.ref_class_ = &U::StaticClass();
+        p.ref_class_ = &U::StaticClass;
         p.get_object_ = [get](const TObject* o) -> TObject* {
             return const_cast<U*>(std::invoke(get, Self(o)));
         };
