@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -397,6 +398,43 @@ private:
 };
 
 } // namespace
+
+std::uint8_t TComponentDataReader::Tag() {
+    if (pos_ >= data_.size()) throw EReadError("Unexpected end of data");
+    return data_[pos_++];
+}
+
+std::uint32_t TComponentDataReader::Raw32() {
+    std::uint8_t b[4];
+    Read(b, 4);
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+}
+
+std::int32_t TComponentDataReader::ReadInteger() {
+    if (Tag() != kDataTagInteger) throw EReadError("Integer expected in data");
+    return static_cast<std::int32_t>(Raw32());
+}
+
+bool TComponentDataReader::ReadBoolean() {
+    std::uint8_t tag = Tag();
+    if (tag != kDataTagTrue && tag != kDataTagFalse) throw EReadError("Boolean expected in data");
+    return tag == kDataTagTrue;
+}
+
+std::string TComponentDataReader::ReadString() {
+    if (Tag() != kDataTagString) throw EReadError("String expected in data");
+    std::uint32_t n = Raw32();
+    if (n > data_.size() - pos_) throw EReadError("Unexpected end of data");
+    std::string s(reinterpret_cast<const char*>(data_.data() + pos_), n);
+    pos_ += n;
+    return s;
+}
+
+void TComponentDataReader::Read(void* out, std::size_t size) {
+    if (size > data_.size() - pos_) throw EReadError("Unexpected end of data");
+    std::memcpy(out, data_.data() + pos_, size);
+    pos_ += size;
+}
 
 TComponent* ReadComponent(std::string_view text, TComponent* owner) {
     TFormObject tree = ParseForm(text);

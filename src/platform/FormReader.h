@@ -25,7 +25,9 @@
 // Every error raises EReadError whose message starts with "Line n: "; a failed read frees every
 // component it created.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,5 +74,26 @@ TComponent* ReadComponent(std::string_view text, TComponent* owner);
 // Reads into an existing root: its class must be the one the text names; the root is renamed to
 // the text's name and receives the properties; nested components are created with it as owner.
 void ReadRootComponent(TComponent* root, std::string_view text);
+
+// Tags of the values in data composed by TComponentDataWriter.
+inline constexpr std::uint8_t kDataTagInteger = 1, kDataTagFalse = 2, kDataTagTrue = 3, kDataTagString = 4;
+
+// Reads what TComponentDataWriter wrote, value by value; a value of another kind than asked for,
+// or data that ends too early, raises EReadError.
+class TComponentDataReader {
+public:
+    explicit TComponentDataReader(std::span<const std::uint8_t> data) : data_(data) {}
+    std::int32_t ReadInteger();
+    bool ReadBoolean();
+    std::string ReadString();
+    void Read(void* out, std::size_t size);
+    bool AtEnd() const { return pos_ == data_.size(); }
+
+private:
+    std::uint8_t Tag();
+    std::uint32_t Raw32();
+    std::span<const std::uint8_t> data_;
+    std::size_t pos_ = 0;
+};
 
 } // namespace vantor

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/FormReader.h"
 #include "platform/Properties.h"
 
 namespace vantor {
@@ -169,6 +170,26 @@ std::string QuoteString(const std::string& text) {
     }
     if (open) out += '\'';
     return out.empty() ? "''" : out;
+}
+
+void TComponentDataWriter::WriteInteger(std::int32_t value) {
+    data_.push_back(kDataTagInteger);
+    auto u = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) data_.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+}
+
+void TComponentDataWriter::WriteBoolean(bool value) { data_.push_back(value ? kDataTagTrue : kDataTagFalse); }
+
+void TComponentDataWriter::WriteString(const std::string& value) {
+    data_.push_back(kDataTagString);
+    auto n = static_cast<std::uint32_t>(value.size());
+    for (int i = 0; i < 4; ++i) data_.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    Write(value.data(), value.size());
+}
+
+void TComponentDataWriter::Write(const void* data, std::size_t size) {
+    auto* bytes = static_cast<const std::uint8_t*>(data);
+    data_.insert(data_.end(), bytes, bytes + size);
 }
 
 std::string WriteComponent(TComponent* root) {

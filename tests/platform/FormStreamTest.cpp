@@ -486,3 +486,29 @@ TEST(FormReadErrorsNested, DeepNestingIsRefused) {
         EXPECT_STREQ(e.what(), "Line 102: Objects nested too deeply");
     }
 }
+
+TEST(ComponentData, ValuesReadBackInOrderAndKindsAreChecked) {
+    TComponentDataWriter w;
+    w.WriteInteger(-7);
+    w.WriteBoolean(true);
+    w.WriteString("場景");
+    const float raw[2] = {1.5f, -2};
+    w.Write(raw, sizeof raw);
+
+    TComponentDataReader r(w.Data());
+    EXPECT_EQ(r.ReadInteger(), -7);
+    EXPECT_TRUE(r.ReadBoolean());
+    EXPECT_EQ(r.ReadString(), "場景");
+    float back[2];
+    r.Read(back, sizeof back);
+    EXPECT_EQ(back[1], -2.0f);
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_THROW(r.ReadBoolean(), EReadError);
+
+    TComponentDataReader wrongKind(w.Data());
+    EXPECT_THROW(wrongKind.ReadBoolean(), EReadError);
+    // A string length beyond the data is refused, not allocated.
+    const std::uint8_t hostile[] = {kDataTagString, 0xFF, 0xFF, 0xFF, 0x7F, 'a'};
+    TComponentDataReader truncated(hostile);
+    EXPECT_THROW(truncated.ReadString(), EReadError);
+}
