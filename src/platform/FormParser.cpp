@@ -312,17 +312,11 @@ private:
         v.line = tok_.line;
         switch (tok_.kind) {
         case Token::tkInteger:
-            v.kind = TFormValue::vkInteger;
-            v.text = tok_.text;
-            Advance();
-            return v;
         case Token::tkFloat:
-            v.kind = TFormValue::vkFloat;
-            v.text = tok_.text;
-            Advance();
-            return v;
         case Token::tkString:
-            v.kind = TFormValue::vkString;
+            v.kind = tok_.kind == Token::tkInteger ? TFormValue::vkInteger
+                     : tok_.kind == Token::tkFloat ? TFormValue::vkFloat
+                                                   : TFormValue::vkString;
             v.text = tok_.text;
             Advance();
             return v;
