@@ -79,9 +79,22 @@ void Mat4ScaleAll(TMat4& m, float f) {
     for (float& e : std::span<float, 16>(m.data(), 16)) e *= f;
 }
 
+void Mat4Invert(TMat4& m) {
+#if VANTOR_HAVE_SSE
+    if (gVectorSimd) {
+        const float* e = m.data();
+        const float det = simd::Invert4(_mm_loadu_ps(e), _mm_loadu_ps(e + 4), _mm_loadu_ps(e + 8),
+                                        _mm_loadu_ps(e + 12), SingularEpsilon, m.data());
+        if (std::fabs(det) < SingularEpsilon) m = Mat4Identity;
+        return;
+    }
+#endif
+    detail::Mat4InvertScalar(m);
+}
+
 // The adjugate over the determinant, with the cofactors built from shared 2×2 determinants of
 // rows 0/1 and rows 2/3: the same numbers as Mat4Adjugate's minors in far fewer operations.
-void Mat4Invert(TMat4& m) {
+void detail::Mat4InvertScalar(TMat4& m) {
     const TVec4 a = m[0], b = m[1], c = m[2], d = m[3];
     const float s0 = a.x * b.y - b.x * a.y, s1 = a.x * b.z - b.x * a.z, s2 = a.x * b.w - b.x * a.w;
     const float s3 = a.y * b.z - b.y * a.z, s4 = a.y * b.w - b.y * a.w, s5 = a.z * b.w - b.z * a.w;

@@ -2,7 +2,6 @@
 // a packed single-precision (SSE) path and the scalar definition it must agree with.
 
 #include "math/VectorGeometry.h"
-#include "math/VectorSimd.h"
 
 #include <cfloat>
 
@@ -152,39 +151,6 @@ void Vec3ArrayLerp(const TVec3* a, const TVec3* b, int n, TVec3* destination, fl
 
 void Vec4ArrayLerp(const TVec4* a, const TVec4* b, int n, TVec4* destination, float t) {
     if (n > 0) FloatArrayLerp(&a[0].x, &b[0].x, 4 * n, &destination[0].x, t);
-}
-
-TMat4 Mat4Mul(const TMat4& a, const TMat4& b) {
-    TMat4 r;
-#if VANTOR_HAVE_SSE
-    if (gVectorSimd) {
-        const __m128 b0 = _mm_loadu_ps(b.data()), b1 = _mm_loadu_ps(b.data() + 4);
-        const __m128 b2 = _mm_loadu_ps(b.data() + 8), b3 = _mm_loadu_ps(b.data() + 12);
-        for (int i = 0; i < 4; ++i)
-            _mm_storeu_ps(r.data() + 4 * i, simd::RowTimes(_mm_loadu_ps(a.data() + 4 * i), b0, b1, b2, b3));
-        return r;
-    }
-#endif
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j) + a(i, 3) * b(3, j);
-    return r;
-}
-
-TVec4 Vec4MulMat(const TVec4& v, const TMat4& m) {
-#if VANTOR_HAVE_SSE
-    if (gVectorSimd) {
-        TVec4 r;
-        _mm_storeu_ps(&r.x, simd::RowTimes(_mm_loadu_ps(&v.x), _mm_loadu_ps(m.data()),
-                                           _mm_loadu_ps(m.data() + 4), _mm_loadu_ps(m.data() + 8),
-                                           _mm_loadu_ps(m.data() + 12)));
-        return r;
-    }
-#endif
-    return {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0) + v.w * m(3, 0),
-            v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1) + v.w * m(3, 1),
-            v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2) + v.w * m(3, 2),
-            v.x * m(0, 3) + v.y * m(1, 3) + v.z * m(2, 3) + v.w * m(3, 3)};
 }
 
 TVec3 Vec3MulMatPoint(const TVec3& p, const TMat4& m) {

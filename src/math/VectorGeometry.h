@@ -5,6 +5,8 @@
 // position 4i + j; rows 0..2 of an affine matrix are the images of the axes and row 3 holds the
 // translation; Mat4Mul(A, B) applies A first. The 16 floats go to OpenGL unchanged.
 
+#include "math/VectorSimd.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -252,8 +254,40 @@ TMat4 Mat4RotZ(float sine, float cosine);
 // Turns by −angle about the axis (row vectors); the axis need not have unit length.
 TMat4 Mat4RotAxis(const TVec3& axis, float angle);
 TMat4 Mat4RotAxis(const TVec4& axis, float angle);
-TMat4 Mat4Mul(const TMat4& a, const TMat4& b);
-TVec4 Vec4MulMat(const TVec4& v, const TMat4& m);
+// A·B, element (i, j) = sum over k of A(i, k)·B(k, j).
+inline TMat4 Mat4Mul(const TMat4& a, const TMat4& b) {
+    TMat4 r;
+#if VANTOR_HAVE_SSE
+    if (gVectorSimd) {
+        const __m128 b0 = _mm_loadu_ps(b.data()), b1 = _mm_loadu_ps(b.data() + 4);
+        const __m128 b2 = _mm_loadu_ps(b.data() + 8), b3 = _mm_loadu_ps(b.data() + 12);
+        for (int i = 0; i < 4; ++i)
+            _mm_storeu_ps(r.data() + 4 * i, simd::RowTimes(_mm_loadu_ps(a.data() + 4 * i), b0, b1, b2, b3));
+        return r;
+    }
+#endif
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j) + a(i, 3) * b(3, j);
+    return r;
+}
+
+// The row vector v times M over all four components.
+inline TVec4 Vec4MulMat(const TVec4& v, const TMat4& m) {
+#if VANTOR_HAVE_SSE
+    if (gVectorSimd) {
+        TVec4 r;
+        _mm_storeu_ps(&r.x, simd::RowTimes(_mm_loadu_ps(&v.x), _mm_loadu_ps(m.data()), _mm_loadu_ps(m.data() + 4),
+                                           _mm_loadu_ps(m.data() + 8), _mm_loadu_ps(m.data() + 12)));
+        return r;
+    }
+#endif
+    return {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0) + v.w * m(3, 0),
+            v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1) + v.w * m(3, 1),
+            v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2) + v.w * m(3, 2),
+            v.x * m(0, 3) + v.y * m(1, 3) + v.z * m(2, 3) + v.w * m(3, 3)};
+}
+
 // x, y, z of (p, 1)·M; column 3 is ignored and nothing is divided by w.
 TVec3 Vec3MulMatPoint(const TVec3& p, const TMat4& m);
 float Mat4Det(const TMat4& m);
@@ -261,6 +295,10 @@ void Mat4Adjugate(TMat4& m);
 void Mat4ScaleAll(TMat4& m, float f);
 // Inverse in place; a singular matrix becomes Mat4Identity.
 void Mat4Invert(TMat4& m);
+namespace detail {
+// The scalar inversion that Mat4Invert uses without the packed path (visible for tests).
+void Mat4InvertScalar(TMat4& m);
+} // namespace detail
 // Inverse of a rotation times a uniform scale plus a translation.
 TMat4 Mat4InvertRigid(const TMat4& m);
 void Mat4Transpose(TMat4& m);

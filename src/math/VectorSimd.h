@@ -1,9 +1,12 @@
 #pragma once
-// Packed single-precision kernels shared by the vector library's SSE paths. Internal to src/math.
+// Packed single-precision kernels behind the vector library's SSE paths.
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
 #define VANTOR_HAVE_SSE 1
 #include <xmmintrin.h>
+
+#include <cmath>
+#include <type_traits>
 #else
 #define VANTOR_HAVE_SSE 0
 #endif
@@ -23,12 +26,18 @@ inline __m128 RsqrtNR(__m128 x) {
     return _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), r), _mm_sub_ps(_mm_set1_ps(3.0f), xrr));
 }
 
-// Row vector v times the matrix with rows b0..b3, summed in row order like the scalar form.
+// One lane of v in all four lanes.
+template <int lane>
+inline __m128 Splat(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
+}
+
+// Row vector v times the matrix with rows b0..b3; the four products are summed pairwise, which
+// shortens the dependency chain and may differ from left-to-right summation in the last bit.
 inline __m128 RowTimes(__m128 v, __m128 b0, __m128 b1, __m128 b2, __m128 b3) {
-    __m128 r = _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)), b0);
-    r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)), b1));
-    r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)), b2));
-    return _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), b3));
+    const __m128 p01 = _mm_add_ps(_mm_mul_ps(Splat<0>(v), b0), _mm_mul_ps(Splat<1>(v), b1));
+    const __m128 p23 = _mm_add_ps(_mm_mul_ps(Splat<2>(v), b2), _mm_mul_ps(Splat<3>(v), b3));
+    return _mm_add_ps(p01, p23);
 }
 
 // Squared lengths of four packed 3-vectors held in three registers (x0 y0 z0 x1 | y1 z1 x2 y2 |
@@ -45,6 +54,58 @@ inline __m128 LengthSq4(__m128 a0, __m128 a1, __m128 a2) {
     const __m128 z = _mm_shuffle_ps(s2, s2, _MM_SHUFFLE(0, 3, 0, 0));        // z2² . z3² .
     const __m128 zs = _mm_shuffle_ps(w, z, _MM_SHUFFLE(2, 0, 2, 0));         // z0² z1² z2² z3²
     return _mm_add_ps(_mm_add_ps(xs, ys), zs);
+}
+
+// Inverse of the matrix with rows r0..r3 by 2×2 blocks A B / C D: the adjugate assembled from
+// the blocks' adjugates and determinants. Writes the inverse rows to out and returns the
+// determinant; when it is below the singular threshold out is left unwritten.
+inline float Invert4(__m128 r0, __m128 r1, __m128 r2, __m128 r3, float singular, float* out) {
+    // Block swizzles of row-major 2×2 matrices (a b c d) = |a b; c d|.
+    auto swz = [](__m128 v, auto mask) { return _mm_shuffle_ps(v, v, decltype(mask)::value); };
+    using S0303 = std::integral_constant<int, _MM_SHUFFLE(3, 0, 3, 0)>;
+    using S1032 = std::integral_constant<int, _MM_SHUFFLE(2, 3, 0, 1)>;
+    using S2121 = std::integral_constant<int, _MM_SHUFFLE(1, 2, 1, 2)>;
+    using S3300 = std::integral_constant<int, _MM_SHUFFLE(0, 0, 3, 3)>;
+    using S1122 = std::integral_constant<int, _MM_SHUFFLE(2, 2, 1, 1)>;
+    using S2301 = std::integral_constant<int, _MM_SHUFFLE(1, 0, 3, 2)>;
+    using S3030 = std::integral_constant<int, _MM_SHUFFLE(0, 3, 0, 3)>;
+    using S0213 = std::integral_constant<int, _MM_SHUFFLE(3, 1, 2, 0)>;
+    // X·Y, X#·Y and X·Y# for 2×2 blocks (# the adjugate).
+    auto mul = [&](__m128 x, __m128 y) {
+        return _mm_add_ps(_mm_mul_ps(x, swz(y, S0303{})), _mm_mul_ps(swz(x, S1032{}), swz(y, S2121{})));
+    };
+    auto adjMul = [&](__m128 x, __m128 y) {
+        return _mm_sub_ps(_mm_mul_ps(swz(x, S3300{}), y), _mm_mul_ps(swz(x, S1122{}), swz(y, S2301{})));
+    };
+    auto mulAdj = [&](__m128 x, __m128 y) {
+        return _mm_sub_ps(_mm_mul_ps(x, swz(y, S3030{})), _mm_mul_ps(swz(x, S1032{}), swz(y, S2121{})));
+    };
+    const __m128 a = _mm_movelh_ps(r0, r1), b = _mm_movehl_ps(r1, r0);
+    const __m128 c = _mm_movelh_ps(r2, r3), d = _mm_movehl_ps(r3, r2);
+    // (|A|, |B|, |C|, |D|)
+    const __m128 dets = _mm_sub_ps(
+        _mm_mul_ps(_mm_shuffle_ps(r0, r2, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(r1, r3, _MM_SHUFFLE(3, 1, 3, 1))),
+        _mm_mul_ps(_mm_shuffle_ps(r0, r2, _MM_SHUFFLE(3, 1, 3, 1)), _mm_shuffle_ps(r1, r3, _MM_SHUFFLE(2, 0, 2, 0))));
+    const __m128 detA = Splat<0>(dets), detB = Splat<1>(dets), detC = Splat<2>(dets), detD = Splat<3>(dets);
+    const __m128 dc = adjMul(d, c), ab = adjMul(a, b);
+    const __m128 x = _mm_sub_ps(_mm_mul_ps(detD, a), mul(b, dc));
+    const __m128 w = _mm_sub_ps(_mm_mul_ps(detA, d), mul(c, ab));
+    const __m128 y = _mm_sub_ps(_mm_mul_ps(detB, c), mulAdj(d, ab));
+    const __m128 z = _mm_sub_ps(_mm_mul_ps(detC, b), mulAdj(a, dc));
+    // |M| = |A||D| + |B||C| − tr((A#B)(D#C))
+    __m128 tr = _mm_mul_ps(ab, swz(dc, S0213{}));
+    tr = _mm_add_ps(tr, swz(tr, S2301{}));
+    tr = _mm_add_ps(tr, swz(tr, S1032{}));
+    const __m128 det = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(detA, detD), _mm_mul_ps(detB, detC)), tr);
+    const float d0 = _mm_cvtss_f32(det);
+    if (std::fabs(d0) < singular) return d0;
+    const __m128 f = _mm_div_ps(_mm_setr_ps(1, -1, -1, 1), det);
+    const __m128 xf = _mm_mul_ps(x, f), yf = _mm_mul_ps(y, f), zf = _mm_mul_ps(z, f), wf = _mm_mul_ps(w, f);
+    _mm_storeu_ps(out, _mm_shuffle_ps(xf, yf, _MM_SHUFFLE(1, 3, 1, 3)));
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(xf, yf, _MM_SHUFFLE(0, 2, 0, 2)));
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(zf, wf, _MM_SHUFFLE(1, 3, 1, 3)));
+    _mm_storeu_ps(out + 12, _mm_shuffle_ps(zf, wf, _MM_SHUFFLE(0, 2, 0, 2)));
+    return d0;
 }
 
 } // namespace simd

@@ -1,5 +1,6 @@
 #include "MathTestUtil.h"
 
+#include <random>
 #include <vector>
 
 namespace vantor {
@@ -219,6 +220,33 @@ TEST(VectorGeometry, InversionPaths) {
     TMat4 general = rigid;
     Mat4Invert(general);
     EXPECT_TRUE(Mat4Near(Mat4InvertRigid(rigid), general, 1e-6f));
+}
+
+TEST(VectorGeometry, BothInversionPathsAgreeWithTheAdjugateOnRandomMatrices) {
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> element(-3, 3);
+    for (int n = 0; n < 200; ++n) {
+        TMat4 m;
+        for (float& e : std::span<float, 16>(m.data(), 16)) e = element(generator);
+        for (int d = 0; d < 4; ++d) m(d, d) += n % 2 ? 8 : -8;  // well conditioned, either sign
+        const float det = Mat4Det(m);
+        TMat4 expected = m;
+        Mat4Adjugate(expected);
+        Mat4ScaleAll(expected, 1 / det);
+        TMat4 packed = m, scalar = m;
+        Mat4Invert(packed);
+        detail::Mat4InvertScalar(scalar);
+        const float tolerance = 1e-6f;
+        EXPECT_TRUE(Mat4Near(packed, expected, tolerance)) << n;
+        EXPECT_TRUE(Mat4Near(scalar, expected, tolerance)) << n;
+    }
+    for (TMat4 singular : {Mat4Zero, TMat4{{{1, 2, 3, 4}, {2, 4, 6, 8}, {0, 1, 0, 1}, {5, 5, 5, 5}}}}) {
+        TMat4 scalar = singular;
+        Mat4Invert(singular);
+        detail::Mat4InvertScalar(scalar);
+        EXPECT_TRUE(Mat4Near(singular, Mat4Identity, 0));
+        EXPECT_TRUE(Mat4Near(scalar, Mat4Identity, 0));
+    }
 }
 
 TEST(VectorGeometry, OrthonormalizeBuildsAFrameFromRowsZeroAndOne) {
