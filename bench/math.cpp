@@ -59,29 +59,34 @@ std::vector<TQuat> RandomQuats(unsigned seed) {
     return q;
 }
 
+// Times body (which does `items` operations into out) once per benchmark iteration.
+template <typename Body>
+void Measure(benchmark::State& state, int items, const void* out, Body body) {
+    for (auto _ : state) {
+        body();
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
 // ---- Mat4Mul ----
 
 void Ours_Mat4Mul(benchmark::State& state) {
     const std::vector<TMat4> a = RandomMatrices(1), b = RandomMatrices(2);
     std::vector<TMat4> out(kBatch);
-    for (auto _ : state) {
+    Measure(state, kBatch, out.data(), [&] {
         for (int i = 0; i < kBatch; ++i) out[i] = Mat4Mul(a[i], b[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    });
 }
 
 void Glm_Mat4Mul(benchmark::State& state) {
     const auto a = Reinterpret<glm::mat4>(RandomMatrices(1)), b = Reinterpret<glm::mat4>(RandomMatrices(2));
     std::vector<glm::mat4> out(kBatch);
-    for (auto _ : state) {
+    Measure(state, kBatch, out.data(), [&] {
         // The same memory read column-major: b·a is the transform that applies a first.
         for (int i = 0; i < kBatch; ++i) out[i] = b[i] * a[i];
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    });
 }
 
 // ---- Vec4MulMat ----
@@ -90,24 +95,18 @@ void Ours_Vec4MulMat(benchmark::State& state) {
     const std::vector<TMat4> m = RandomMatrices(3);
     const auto v = Reinterpret<TVec4>(RandomFloats(4 * kBatch, 4));
     std::vector<TVec4> out(kBatch);
-    for (auto _ : state) {
+    Measure(state, kBatch, out.data(), [&] {
         for (int i = 0; i < kBatch; ++i) out[i] = Vec4MulMat(v[i], m[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    });
 }
 
 void Glm_Vec4MulMat(benchmark::State& state) {
     const auto m = Reinterpret<glm::mat4>(RandomMatrices(3));
     const auto v = Reinterpret<glm::vec4>(RandomFloats(4 * kBatch, 4));
     std::vector<glm::vec4> out(kBatch);
-    for (auto _ : state) {
+    Measure(state, kBatch, out.data(), [&] {
         for (int i = 0; i < kBatch; ++i) out[i] = m[i] * v[i];
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    });
 }
 
 // ---- Mat4Invert ----
@@ -115,26 +114,20 @@ void Glm_Vec4MulMat(benchmark::State& state) {
 void Ours_Mat4Invert(benchmark::State& state) {
     const std::vector<TMat4> source = RandomMatrices(5);
     std::vector<TMat4> out(kBatch);
-    for (auto _ : state) {
+    Measure(state, kBatch, out.data(), [&] {
         for (int i = 0; i < kBatch; ++i) {
             out[i] = source[i];
             Mat4Invert(out[i]);
         }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    });
 }
 
 void Glm_Mat4Invert(benchmark::State& state) {
     const auto source = Reinterpret<glm::mat4>(RandomMatrices(5));
     std::vector<glm::mat4> out(kBatch);
-    for (auto _ : state) {
+    Measure(state, kBatch, out.data(), [&] {
         for (int i = 0; i < kBatch; ++i) out[i] = glm::inverse(source[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    });
 }
 
 // ---- QuatSlerp ----
@@ -143,12 +136,9 @@ void Ours_QuatSlerp(benchmark::State& state) {
     const std::vector<TQuat> a = RandomQuats(6), b = RandomQuats(7);
     const std::vector<float> t = RandomFloats(kBatch, 8, 0, 1);
     std::vector<TQuat> out(kBatch);
-    for (auto _ : state) {
+    Measure(state, kBatch, out.data(), [&] {
         for (int i = 0; i < kBatch; ++i) out[i] = QuatSlerp(a[i], b[i], t[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    });
 }
 
 void Glm_QuatSlerp(benchmark::State& state) {
@@ -160,34 +150,25 @@ void Glm_QuatSlerp(benchmark::State& state) {
     }
     const std::vector<float> t = RandomFloats(kBatch, 8, 0, 1);
     std::vector<glm::quat> out(kBatch);
-    for (auto _ : state) {
+    Measure(state, kBatch, out.data(), [&] {
         for (int i = 0; i < kBatch; ++i) out[i] = glm::slerp(a[i], b[i], t[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    });
 }
 
 // ---- Vec3ArrayNormalize ----
 
 void Ours_Vec3ArrayNormalize(benchmark::State& state) {
     auto v = Reinterpret<TVec3>(RandomFloats(3 * kArrayCount, 9));
-    for (auto _ : state) {
+    Measure(state, kArrayCount, v.data(), [&] {
         Vec3ArrayNormalize(v.data(), kArrayCount);
-        benchmark::DoNotOptimize(v.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kArrayCount);
+    });
 }
 
 void Glm_Vec3ArrayNormalize(benchmark::State& state) {
     auto v = Reinterpret<glm::vec3>(RandomFloats(3 * kArrayCount, 9));
-    for (auto _ : state) {
+    Measure(state, kArrayCount, v.data(), [&] {
         for (glm::vec3& e : v) e = glm::normalize(e);
-        benchmark::DoNotOptimize(v.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kArrayCount);
+    });
 }
 
 // ---- Vec3ArrayLerp ----
@@ -196,24 +177,18 @@ void Ours_Vec3ArrayLerp(benchmark::State& state) {
     const auto a = Reinterpret<TVec3>(RandomFloats(3 * kArrayCount, 10));
     const auto b = Reinterpret<TVec3>(RandomFloats(3 * kArrayCount, 11));
     std::vector<TVec3> out(kArrayCount);
-    for (auto _ : state) {
+    Measure(state, kArrayCount, out.data(), [&] {
         Vec3ArrayLerp(a.data(), b.data(), kArrayCount, out.data(), 0.3f);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kArrayCount);
+    });
 }
 
 void Glm_Vec3ArrayLerp(benchmark::State& state) {
     const auto a = Reinterpret<glm::vec3>(RandomFloats(3 * kArrayCount, 10));
     const auto b = Reinterpret<glm::vec3>(RandomFloats(3 * kArrayCount, 11));
     std::vector<glm::vec3> out(kArrayCount);
-    for (auto _ : state) {
+    Measure(state, kArrayCount, out.data(), [&] {
         for (int i = 0; i < kArrayCount; ++i) out[i] = glm::mix(a[i], b[i], 0.3f);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kArrayCount);
+    });
 }
 
 BENCHMARK(Ours_Mat4Mul);
