@@ -1,0 +1,102 @@
+#include "platform/XDisplay.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+
+namespace vantor {
+
+namespace {
+
+Display* g_display = nullptr;
+XErrorTrap* g_innermost_trap = nullptr;
+bool g_handler_installed = false;
+std::string g_pending_error;
+
+std::string DescribeError(Display* display, const XErrorEvent& e) {
+    char text[256] = {};
+    XGetErrorText(display, e.error_code, text, sizeof text);
+    char number[32];
+    std::snprintf(number, sizeof number, "%d", e.request_code);
+    char request[256] = {};
+    XGetErrorDatabaseText(display, "XRequest", number, number, request, sizeof request);
+    char tail[96];
+    std::snprintf(tail, sizeof tail, " (request %d.%d, resource 0x%lx)", e.request_code,
+                  e.minor_code, e.resourceid);
+    return std::string("X error ") + text + " in " + request + tail;
+}
+
+} // namespace
+
+struct XErrorHandling {
+    static int Handle(Display* display, XErrorEvent* e) {
+        // Find the innermost trap that was open when the failing request was made.
+        for (XErrorTrap* trap = g_innermost_trap; trap; trap = trap->outer_) {
+            if (e->serial >= trap->first_serial_) {
+                if (trap->error_code_ == 0) {
+                    trap->error_code_ = e->error_code;
+                    trap->message_ = DescribeError(display, *e);
+                }
+                return 0;
+            }
+        }
+        if (g_pending_error.empty()) g_pending_error = DescribeError(display, *e);
+        return 0;
+    }
+};
+
+Display* XDisplay::Get() {
+    if (!g_display) {
+        g_display = XOpenDisplay(nullptr);
+        if (!g_display) throw EXError("Cannot open the X display");
+        InstallErrorHandler();
+    }
+    return g_display;
+}
+
+bool XDisplay::IsOpen() { return g_display != nullptr; }
+
+int XDisplay::Screen() { return DefaultScreen(Get()); }
+
+XWindow XDisplay::Root() { return RootWindow(Get(), Screen()); }
+
+void XDisplay::InstallErrorHandler() {
+    if (g_handler_installed) return;
+    XSetErrorHandler(&XErrorHandling::Handle);
+    g_handler_installed = true;
+}
+
+void XDisplay::Sync() {
+    XSync(Get(), False);
+    RaisePendingError();
+}
+
+void XDisplay::RaisePendingError() {
+    if (g_pending_error.empty()) return;
+    std::string message;
+    message.swap(g_pending_error);
+    throw EXError(message);
+}
+
+XErrorTrap::XErrorTrap() : outer_(g_innermost_trap) {
+    first_serial_ = NextRequest(XDisplay::Get());
+    g_innermost_trap = this;
+}
+
+XErrorTrap::~XErrorTrap() {
+    // Requests made in the scope may still be answered later: let the server answer them now so
+    // that their errors are not blamed on someone else.
+    if (g_display) XSync(g_display, False);
+    g_innermost_trap = outer_;
+}
+
+bool XErrorTrap::Failed() {
+    XSync(XDisplay::Get(), False);
+    return error_code_ != 0;
+}
+
+void XErrorTrap::Check(const std::string& context) {
+    if (Failed()) throw EXError(context + ": " + message_);
+}
+
+} // namespace vantor
