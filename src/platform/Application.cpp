@@ -425,11 +425,13 @@ void TApplication::ShowException(const std::exception& e) {
         box.SetCaption("Error");
         box.SetPosition(poScreenCenter);
         auto* label = new TLabel(&box);
+        label->SetParent(&box);
         label->SetCaption(text);
         label->SetBounds(16, 16, 0, 0);
         label->AdjustSize();
         int width = std::max(220, label->Width() + 32);
         auto* ok = new TButton(&box);
+        ok->SetParent(&box);
         ok->SetCaption("OK");
         ok->SetBounds((width - 80) / 2, label->Top() + label->Height() + 16, 80, 28);
         ok->SetModalResult(mrOk);

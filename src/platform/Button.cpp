@@ -1,10 +1,22 @@
 #include "platform/Button.h"
 
 #include "platform/Form.h"
+#include "platform/Properties.h"
 
 namespace vantor {
 
-TButton::TButton(TWinControl* parent) : TWinControl(parent) {
+const TClassInfo& TButton::StaticClass() {
+    static const TClassInfo info = DefineClass<TButton, TWinControl>("TButton", [](TClassBuilder<TButton>& b) {
+        b.String("Caption", &TButton::Caption, &TButton::SetCaption);
+        b.Integer("ModalResult", &TButton::ModalResult, &TButton::SetModalResult);
+        b.Boolean("TabStop", &TButton::TabStop, &TButton::SetTabStop).Default(true);
+    });
+    return info;
+}
+
+static TClassRegistration registration(TButton::StaticClass());
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) {
     SetTabStop(true);
     SetBounds(0, 0, 75, 25);
 }

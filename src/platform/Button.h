@@ -7,7 +7,9 @@ namespace vantor {
 
 class TButton : public TWinControl {
 public:
-    explicit TButton(TWinControl* parent = nullptr);
+    VANTOR_CLASS(TButton)
+
+    explicit TButton(TComponent* owner);
 
     // When set, a click also sets the form's ModalResult.
     int ModalResult() const { return modal_result_; }

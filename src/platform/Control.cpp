@@ -1,5 +1,7 @@
 #include "platform/Control.h"
 
+#include "platform/Properties.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -36,13 +38,63 @@ TShiftState ShiftStateFromX(unsigned state) {
     return shift;
 }
 
-TWinControl::TWinControl(TWinControl* parent) {
+const TClassInfo& TWinControl::StaticClass() {
+    static const TClassInfo info =
+        DefineClass<TWinControl, TComponent>("TWinControl", [](TClassBuilder<TWinControl>& b) {
+            static const TEnumInfo aligns("TAlign",
+                                          {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"});
+            b.Integer("Left", &TWinControl::Left, &TWinControl::SetLeft);
+            b.Integer("Top", &TWinControl::Top, &TWinControl::SetTop);
+            b.Integer("Width", &TWinControl::Width, &TWinControl::SetWidth);
+            b.Integer("Height", &TWinControl::Height, &TWinControl::SetHeight);
+            b.Enumeration("Align", &TWinControl::Align, &TWinControl::SetAlign, aligns);
+            b.Boolean("ParentColor", &TWinControl::ParentColor, &TWinControl::SetParentColor).Default(true);
+            b.Color("Color", &TWinControl::Color, &TWinControl::SetColor)
+                .Default(clBtnFace)
+                .Stored(std::function<bool(const TObject*)>(
+                    [](const TObject* o) { return !static_cast<const TWinControl*>(o)->ParentColor(); }));
+            b.Boolean("ParentFont", &TWinControl::ParentFont, &TWinControl::SetParentFont).Default(true);
+            b.Object("Font", [](const TWinControl& c) { return &c.Font(); })
+                .Stored(std::function<bool(const TObject*)>(
+                    [](const TObject* o) { return !static_cast<const TWinControl*>(o)->ParentFont(); }));
+            b.Boolean("Enabled", &TWinControl::Enabled, &TWinControl::SetEnabled).Default(true);
+            b.Boolean("Visible", &TWinControl::Visible, &TWinControl::SetVisible).Default(true);
+            b.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).NoDefault();
+            b.Boolean("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+            b.Event("OnClick", &TWinControl::OnClick);
+            b.Event("OnDblClick", &TWinControl::OnDblClick);
+            b.Event("OnEnter", &TWinControl::OnEnter);
+            b.Event("OnExit", &TWinControl::OnExit);
+            b.Event("OnMouseDown", &TWinControl::OnMouseDown);
+            b.Event("OnMouseEnter", &TWinControl::OnMouseEnter);
+            b.Event("OnMouseLeave", &TWinControl::OnMouseLeave);
+            b.Event("OnMouseMove", &TWinControl::OnMouseMove);
+            b.Event("OnMouseUp", &TWinControl::OnMouseUp);
+            b.Event("OnResize", &TWinControl::OnResize);
+        });
+    return info;
+}
+
+static TClassRegistration registration(TWinControl::StaticClass());
+
+TWinControl::TWinControl(TComponent* owner) : TComponent(owner) {
     font_.OnChange = [this] {
         NotifyChildrenFont();
         parent_font_ = false;
         FontChanged();
     };
-    if (parent) SetParent(parent);
+}
+
+void TWinControl::SetParentComponent(TComponent* parent) {
+    auto* control = dynamic_cast<TWinControl*>(parent);
+    if (parent && !control)
+        throw EComponentError("A control's parent must be a windowed control: " + parent->Name());
+    SetParent(control);
+}
+
+void TWinControl::GetChildren(const TGetChildProc& proc, TComponent* root) {
+    for (TWinControl* c : std::vector<TWinControl*>(children_))
+        if (c->Owner() == root) proc(c);
 }
 
 TWinControl::~TWinControl() {
@@ -376,7 +428,7 @@ void TWinControl::CreateWnd() {
         display, ParentWindow(), left_, top_, unsigned(std::max(1, width_)),
         unsigned(std::max(1, height_)), 0, params.depth ? params.depth : CopyFromParent,
         InputOutput, params.visual ? static_cast<Visual*>(params.visual) : CopyFromParent, mask, &attributes);
-    trap.Check("Cannot create the window of " + (name_.empty() ? std::string("a control") : name_));
+    trap.Check("Cannot create the window of " + (Name().empty() ? std::string("a control") : Name()));
     handle_ = window;
     Application().RegisterWindow(handle_, this);
     for (TWinControl* c : children_) c->CreateWnd();

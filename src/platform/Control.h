@@ -3,7 +3,9 @@
 // focus and tab order, mouse and keyboard events, enter/leave and painting.
 
 #include "platform/Application.h"
+#include "platform/Component.h"
 #include "platform/Font.h"
+#include "platform/Sets.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,34 +20,19 @@ class TWinControl;
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TShiftStateElement : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 
-class TShiftState {
-public:
-    constexpr TShiftState() = default;
-    constexpr TShiftState(std::initializer_list<TShiftStateElement> elements) {
-        for (auto e : elements) bits_ |= uint16_t(1u << e);
-    }
-    constexpr bool Contains(TShiftStateElement e) const { return bits_ & (1u << e); }
-    constexpr void Include(TShiftStateElement e) { bits_ |= uint16_t(1u << e); }
-    constexpr void Exclude(TShiftStateElement e) { bits_ &= uint16_t(~(1u << e)); }
-    constexpr bool Empty() const { return bits_ == 0; }
-    constexpr bool operator==(const TShiftState&) const = default;
-
-private:
-    uint16_t bits_ = 0;
-};
+using TShiftState = TSet<TShiftStateElement>;
 
 // The shift state of an X state mask (modifier keys and held buttons).
 TShiftState ShiftStateFromX(unsigned state);
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-using TNotifyEvent = std::function<void(TWinControl* sender)>;
 using TMouseEvent =
-    std::function<void(TWinControl* sender, TMouseButton button, TShiftState shift, int x, int y)>;
-using TMouseMoveEvent = std::function<void(TWinControl* sender, TShiftState shift, int x, int y)>;
-using TMouseWheelEvent = std::function<void(TWinControl* sender, TShiftState shift,
-                                            int wheelDelta, TPoint mousePos, bool& handled)>;
-using TKeyPressEvent = std::function<void(TWinControl* sender, char32_t& key)>;
+    std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+using TMouseWheelEvent = std::function<void(TObject* sender, TShiftState shift, int wheelDelta,
+                                            TPoint mousePos, bool& handled)>;
+using TKeyPressEvent = std::function<void(TObject* sender, char32_t& key)>;
 
 // One notch of the mouse wheel.
 inline constexpr int WHEEL_DELTA = 120;
@@ -59,22 +46,27 @@ struct TCreateParams {
     long event_mask = 0;
 };
 
-class TWinControl : public TMessageTarget {
+// A control is owned (and freed) by its owner like any component, and shown inside its parent,
+// which frees the children it still has when it goes.
+class TWinControl : public TComponent, public TMessageTarget {
 public:
-    explicit TWinControl(TWinControl* parent = nullptr);
-    ~TWinControl() override;
-    TWinControl(const TWinControl&) = delete;
-    TWinControl& operator=(const TWinControl&) = delete;
+    VANTOR_CLASS(TWinControl)
 
-    // Hierarchy. A control frees its children.
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+
+    // Hierarchy.
     TWinControl* Parent() const { return parent_; }
     void SetParent(TWinControl* parent);
     const std::vector<TWinControl*>& Controls() const { return children_; }
     int ControlCount() const { return int(children_.size()); }
     TWinControl* TopLevel();
 
-    const std::string& Name() const { return name_; }
-    void SetName(const std::string& name) { name_ = name; }
+    // Form streaming: a control is read into its parent, and writes the controls it holds.
+    bool HasParent() const override { return true; }
+    TComponent* GetParentComponent() const override { return parent_; }
+    void SetParentComponent(TComponent* parent) override;
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
 
     // Bounds relative to the parent.
     int Left() const { return left_; }
@@ -213,7 +205,6 @@ private:
 
     TWinControl* parent_ = nullptr;
     std::vector<TWinControl*> children_;
-    std::string name_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     TAlign align_ = alNone;
     bool visible_ = true;

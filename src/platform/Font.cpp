@@ -9,7 +9,7 @@
 namespace vantor {
 
 TColor ColorToRGB(TColor color) {
-    if ((color & clSystemColor) != clSystemColor) return color & 0xFFFFFF;
+    if (color >= 0) return color & 0xFFFFFF;
     switch (color & 0xFF) {
     case 5: return 0xFFFFFF;   // window
     case 8: return 0x000000;   // window text
@@ -71,6 +71,25 @@ void FreeXftColor(XftColor& color) {
 
 } // namespace
 
+const TClassInfo& TFont::StaticClass() {
+    static const TClassInfo info = DefineClass<TFont, TPersistent>("TFont", [](TClassBuilder<TFont>& b) {
+        static const TIdentEntry charsets[] = {
+            {ANSI_CHARSET, "ANSI_CHARSET"},
+            {DEFAULT_CHARSET, "DEFAULT_CHARSET"},
+            {CHINESEBIG5_CHARSET, "CHINESEBIG5_CHARSET"},
+        };
+        static const TEnumInfo styles("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+        b.Integer("Charset", &TFont::Charset, &TFont::SetCharset).Default(DEFAULT_CHARSET).Idents(charsets);
+        b.Color("Color", &TFont::Color, &TFont::SetColor).Default(clWindowText);
+        b.Integer("Height", &TFont::Height, &TFont::SetHeight).Default(-13);
+        b.String("Name", &TFont::Name, &TFont::SetName).Default("Tahoma");
+        b.Set("Style", &TFont::Style, &TFont::SetStyle, styles);
+    });
+    return info;
+}
+
+static TClassRegistration registration(TFont::StaticClass());
+
 TFont::TFont() = default;
 
 TFont::~TFont() { ReleaseHandle(); }
@@ -85,12 +104,17 @@ void TFont::Changed() {
     if (OnChange) OnChange();
 }
 
-void TFont::Assign(const TFont& other) {
-    name_ = other.name_;
-    height_ = other.height_;
-    color_ = other.color_;
-    bold_ = other.bold_;
-    charset_ = other.charset_;
+void TFont::Assign(const TPersistent* source) {
+    const auto* other = dynamic_cast<const TFont*>(source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    name_ = other->name_;
+    height_ = other->height_;
+    color_ = other->color_;
+    style_ = other->style_;
+    charset_ = other->charset_;
     Changed();
 }
 
@@ -116,13 +140,14 @@ void TFont::SetColor(TColor color) {
     if (OnChange) OnChange();
 }
 
-void TFont::SetBold(bool bold) {
-    if (bold == bold_) return;
-    bold_ = bold;
+void TFont::SetStyle(TFontStyles style) {
+    if (style == style_) return;
+    style_ = style;
     Changed();
 }
 
 void TFont::SetCharset(TFontCharset charset) {
+    if (charset == charset_) return;
     charset_ = charset;
     if (OnChange) OnChange();
 }
@@ -131,11 +156,11 @@ int TFont::PixelSize() const { return std::max(1, std::abs(height_)); }
 
 XftFont* TFont::Handle() const {
     if (handle_) return handle_;
-    FcPattern* match = Match(name_, PixelSize(), bold_);
+    FcPattern* match = Match(name_, PixelSize(), style_.Contains(fsBold));
     if (!match || !Covers(match, kChineseProbe)) {
         // The family exists but has no Chinese glyphs: any font of the language will do.
         if (match) FcPatternDestroy(match);
-        match = Match("", PixelSize(), bold_);
+        match = Match("", PixelSize(), style_.Contains(fsBold));
     }
     if (!match) throw Exception("No font matches \"" + name_ + "\"");
     handle_ = XftFontOpenPattern(XDisplay::Get(), match);  // takes the pattern
@@ -215,7 +240,7 @@ void TCanvas::FocusRect(const TRect& r) {
 
 void TCanvas::TextOut(int x, int y, const std::string& utf8, TColor color) {
     XftColor c;
-    ToXftColor(color == -1 ? font_.Color() : color, c);
+    ToXftColor(color == clDefault ? font_.Color() : color, c);
     XftFont* font = font_.Handle();
     XftDrawStringUtf8(draw_, &c, font, x, y + font->ascent,
                       reinterpret_cast<const FcChar8*>(utf8.data()), int(utf8.size()));

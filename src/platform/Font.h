@@ -1,6 +1,8 @@
 #pragma once
 // Colours, fonts (Xft over fontconfig, UTF-8 text) and the canvas that controls paint on.
 
+#include "platform/Properties.h"
+#include "platform/Sets.h"
 #include "platform/XDisplay.h"
 
 #include <cstdint>
@@ -11,24 +13,6 @@ typedef struct _XftFont XftFont;
 typedef struct _XftDraw XftDraw;
 
 namespace vantor {
-
-// 0x00BBGGRR, or a system colour: 0xFF000000 | its number.
-using TColor = int32_t;
-
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clGray = 0x808080;
-inline constexpr TColor clSilver = 0xC0C0C0;
-inline constexpr TColor clNavy = 0x800000;
-inline constexpr TColor clSystemColor = TColor(0xFF000000u);
-inline constexpr TColor clHighlight = clSystemColor | 13;
-inline constexpr TColor clBtnFace = clSystemColor | 15;
-inline constexpr TColor clBtnShadow = clSystemColor | 16;
-inline constexpr TColor clBtnText = clSystemColor | 18;
-inline constexpr TColor clBtnHighlight = clSystemColor | 20;
-inline constexpr TColor cl3DDkShadow = clSystemColor | 21;
-inline constexpr TColor clWindow = clSystemColor | 5;
-inline constexpr TColor clWindowText = clSystemColor | 8;
 
 // The colour as 0x00BBGGRR, system colours resolved through a fixed table.
 TColor ColorToRGB(TColor color);
@@ -46,17 +30,21 @@ struct TPoint {
     bool operator==(const TPoint&) const = default;
 };
 
-enum TFontCharset : uint8_t { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, CHINESEBIG5_CHARSET = 136 };
+using TFontCharset = uint8_t;
+inline constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, CHINESEBIG5_CHARSET = 136;
+
+enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle>;
 
 // A font description; the Xft font behind it is matched on first use. Height < 0 is the
 // character height in pixels, Height > 0 the cell height (both served as the pixel size here).
-class TFont {
+class TFont : public TPersistent {
 public:
+    VANTOR_CLASS(TFont)
+
     TFont();
-    ~TFont();
-    TFont(const TFont&) = delete;
-    TFont& operator=(const TFont&) = delete;
-    void Assign(const TFont& other);
+    ~TFont() override;
+    void Assign(const TPersistent* source) override;
 
     const std::string& Name() const { return name_; }
     void SetName(const std::string& name);
@@ -66,8 +54,9 @@ public:
     void SetSize(int points);
     TColor Color() const { return color_; }
     void SetColor(TColor color);
-    bool Bold() const { return bold_; }
-    void SetBold(bool bold);
+    // Bold is drawn; the other styles are kept only.
+    TFontStyles Style() const { return style_; }
+    void SetStyle(TFontStyles style);
     TFontCharset Charset() const { return charset_; }
     void SetCharset(TFontCharset charset);
 
@@ -92,7 +81,7 @@ private:
     std::string name_ = "Tahoma";
     int height_ = -13;
     TColor color_ = clWindowText;
-    bool bold_ = false;
+    TFontStyles style_;
     TFontCharset charset_ = DEFAULT_CHARSET;
     mutable XftFont* handle_ = nullptr;
 };
@@ -112,7 +101,7 @@ public:
     // A dotted rectangle that marks the focused control.
     void FocusRect(const TRect& r);
     // Text whose cell starts at (x, y); the font colour unless given.
-    void TextOut(int x, int y, const std::string& utf8, TColor color = -1);
+    void TextOut(int x, int y, const std::string& utf8, TColor color = clDefault);
     const TFont& Font() const { return font_; }
 
 private:

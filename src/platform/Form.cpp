@@ -1,5 +1,7 @@
 #include "platform/Form.h"
 
+#include "platform/Properties.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -9,7 +11,28 @@
 
 namespace vantor {
 
-TForm::TForm() {
+const TClassInfo& TForm::StaticClass() {
+    static const TClassInfo info = DefineClass<TForm, TWinControl>("TForm", [](TClassBuilder<TForm>& b) {
+        static const TEnumInfo positions("TPosition",
+                                         {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
+                                          "poScreenCenter", "poDesktopCenter", "poMainFormCenter",
+                                          "poOwnerFormCenter"});
+        b.String("Caption", &TForm::Caption, &TForm::SetCaption);
+        b.Boolean("KeyPreview", &TForm::KeyPreview, &TForm::SetKeyPreview);
+        b.Enumeration("Position", &TForm::Position, &TForm::SetPosition, positions);
+        b.Boolean("Visible", &TForm::Visible, &TForm::SetVisible);
+        b.Event("OnClose", &TForm::OnClose);
+        b.Event("OnCreate", &TForm::OnCreate);
+        b.Event("OnDestroy", &TForm::OnDestroy);
+        b.Event("OnKeyPress", &TForm::OnKeyPress);
+        b.Event("OnMouseWheel", &TForm::OnMouseWheel);
+    });
+    return info;
+}
+
+static TClassRegistration registration(TForm::StaticClass());
+
+TForm::TForm(TComponent* owner) : TWinControl(owner) {
     SetVisible(false);
     SetColor(clBtnFace);
     SetParentColor(false);
@@ -18,6 +41,7 @@ TForm::TForm() {
 }
 
 TForm::~TForm() {
+    Destroying();
     if (OnDestroy) {
         try {
             OnDestroy(this);
@@ -30,6 +54,11 @@ TForm::~TForm() {
     Application().FormDestroyed(this);
     DestroyHandle();
     while (!Controls().empty()) delete Controls().back();
+}
+
+void TForm::GetChildren(const TGetChildProc& proc, TComponent* root) {
+    TComponent::GetChildren(proc, root);
+    TWinControl::GetChildren(proc, root);
 }
 
 void TForm::DoCreate() {

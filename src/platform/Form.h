@@ -24,12 +24,18 @@ inline constexpr TModalResult mrNone = 0;
 inline constexpr TModalResult mrOk = 1;
 inline constexpr TModalResult mrCancel = 2;
 
-using TCloseEvent = std::function<void(TWinControl* sender, TCloseAction& action)>;
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 
 class TForm : public TWinControl {
 public:
-    TForm();
+    VANTOR_CLASS(TForm)
+
+    explicit TForm(TComponent* owner = nullptr);
     ~TForm() override;
+
+    // Form streaming: a form has no parent; it writes its non-visual components, then its controls.
+    bool HasParent() const override { return false; }
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
 
     TPosition Position() const { return position_; }
     void SetPosition(TPosition position);

@@ -1,8 +1,20 @@
 #include "platform/Label.h"
 
+#include "platform/Properties.h"
+
 namespace vantor {
 
-TLabel::TLabel(TWinControl* parent) : TWinControl(parent) { SetBounds(0, 0, 65, 17); }
+const TClassInfo& TLabel::StaticClass() {
+    static const TClassInfo info = DefineClass<TLabel, TWinControl>("TLabel", [](TClassBuilder<TLabel>& b) {
+        b.Boolean("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize).Default(true);
+        b.String("Caption", &TLabel::Caption, &TLabel::SetCaption);
+    });
+    return info;
+}
+
+static TClassRegistration registration(TLabel::StaticClass());
+
+TLabel::TLabel(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 65, 17); }
 
 void TLabel::SetAutoSize(bool v) {
     auto_size_ = v;
@@ -27,7 +39,7 @@ void TLabel::FontChanged() {
 
 void TLabel::Paint(TCanvas& canvas) {
     canvas.FillRect(ClientRect(), EffectiveColor());
-    canvas.TextOut(0, 0, Caption(), Enabled() ? -1 : clBtnShadow);
+    canvas.TextOut(0, 0, Caption(), Enabled() ? clDefault : clBtnShadow);
 }
 
 } // namespace vantor

@@ -7,7 +7,9 @@ namespace vantor {
 
 class TLabel : public TWinControl {
 public:
-    explicit TLabel(TWinControl* parent = nullptr);
+    VANTOR_CLASS(TLabel)
+
+    explicit TLabel(TComponent* owner);
 
     // While AutoSize, the label takes the size of its caption.
     bool AutoSize() const { return auto_size_; }

@@ -1,5 +1,7 @@
 #include "platform/PageControl.h"
 
+#include "platform/Properties.h"
+
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -13,7 +15,29 @@ constexpr int kRaise = 2;        // the active tab stands this much taller and w
 constexpr int kMargin = 4;       // between the page frame and the sheets
 } // namespace
 
-TPageControl::TPageControl(TWinControl* parent) : TWinControl(parent) {
+const TClassInfo& TPageControl::StaticClass() {
+    static const TClassInfo info =
+        DefineClass<TPageControl, TWinControl>("TPageControl", [](TClassBuilder<TPageControl>& b) {
+            b.Component("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
+            b.Boolean("TabStop", &TPageControl::TabStop, &TPageControl::SetTabStop).Default(true);
+            b.Event("OnChange", &TPageControl::OnChange);
+        });
+    return info;
+}
+
+const TClassInfo& TTabSheet::StaticClass() {
+    static const TClassInfo info = DefineClass<TTabSheet, TWinControl>("TTabSheet", [](TClassBuilder<TTabSheet>& b) {
+        b.String("Caption", &TTabSheet::Caption, &TTabSheet::SetCaption);
+        b.Integer("ImageIndex", &TTabSheet::ImageIndex, &TTabSheet::SetImageIndex).Default(-1);
+        b.Integer("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex).NoDefault();
+    });
+    return info;
+}
+
+static TClassRegistration page_control_registration(TPageControl::StaticClass());
+static TClassRegistration tab_sheet_registration(TTabSheet::StaticClass());
+
+TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
     SetTabStop(true);
     SetBounds(0, 0, 289, 193);
 }
@@ -51,6 +75,15 @@ void TPageControl::RemovePage(TTabSheet* page) {
         if (!pages_.empty()) SetActivePage(pages_[std::min(index, pages_.size() - 1)]);
     }
     Invalidate();
+}
+
+void TPageControl::GetChildren(const TGetChildProc& proc, TComponent* root) {
+    for (TTabSheet* page : std::vector<TTabSheet*>(pages_))
+        if (page->Owner() == root) proc(page);
+}
+
+void TPageControl::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
 }
 
 void TPageControl::SetActivePage(TTabSheet* page) {
@@ -149,9 +182,13 @@ void TPageControl::Paint(TCanvas& canvas) {
 
 // --- Tab sheets -------------------------------------------------------------------------
 
-TTabSheet::TTabSheet(TPageControl* pageControl) {
-    SetAlign(alClient);
-    if (pageControl) SetPageControl(pageControl);
+TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner) { SetAlign(alClient); }
+
+void TTabSheet::SetParentComponent(TComponent* parent) {
+    auto* page_control = dynamic_cast<TPageControl*>(parent);
+    if (parent && !page_control)
+        throw EComponentError("A tab sheet's parent must be a page control: " + parent->Name());
+    SetPageControl(page_control);
 }
 
 TTabSheet::~TTabSheet() {

@@ -11,7 +11,9 @@ class TTabSheet;
 
 class TPageControl : public TWinControl {
 public:
-    explicit TPageControl(TWinControl* parent = nullptr);
+    VANTOR_CLASS(TPageControl)
+
+    explicit TPageControl(TComponent* owner);
     ~TPageControl() override;
 
     int PageCount() const { return int(pages_.size()); }
@@ -32,6 +34,9 @@ public:
     TNotifyEvent OnChange;
 
     bool DialogKey(unsigned long keysym, TShiftState shift) override;
+    // The pages, in page order.
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 protected:
     void Paint(TCanvas& canvas) override;
@@ -51,7 +56,9 @@ private:
 
 class TTabSheet : public TWinControl {
 public:
-    explicit TTabSheet(TPageControl* pageControl = nullptr);
+    VANTOR_CLASS(TTabSheet)
+
+    explicit TTabSheet(TComponent* owner);
     ~TTabSheet() override;
 
     TPageControl* PageControl() const { return page_control_; }
@@ -60,6 +67,8 @@ public:
     void SetPageIndex(int index);
     int ImageIndex() const { return image_index_; }
     void SetImageIndex(int index) { image_index_ = index; }
+    // Read into a page control, a sheet becomes one of its pages.
+    void SetParentComponent(TComponent* parent) override;
 
 protected:
     void CaptionChanged() override;

@@ -118,6 +118,7 @@ TEST(Application, ProcessMessagesPaintsOnceForManyInvalidations) {
     TForm form;
     form.SetBounds(20, 20, 200, 150);
     auto* control = new PaintCounter(&form);
+    control->SetParent(&form);
     control->SetBounds(10, 10, 50, 50);
     form.Show();
     ASSERT_TRUE(PumpUntil([&] { return control->paints > 0; }));
@@ -141,6 +142,7 @@ TEST(Application, HooksSeeMessagesFirstAndDestructionBeforeTheWindowGoes) {
     auto form = std::make_unique<TForm>();
     form->SetBounds(40, 40, 200, 150);
     auto* child = new TWinControl(form.get());
+    child->SetParent(form.get());
     child->SetBounds(5, 5, 20, 20);
     form->Show();
     XWindow form_window = form->Handle(), child_window = child->Handle();
@@ -238,15 +240,16 @@ TEST(Application, RunIdlesUntilTheMainFormClosesAndFreesIt) {
     };
     // OnCreate runs once CreateForm has the form complete.
     struct CreatingForm : TForm {
-        explicit CreatingForm(bool* created) { OnCreate = [created](TWinControl*) { *created = true; }; }
+        explicit CreatingForm(bool* created) { OnCreate = [created](TObject*) { *created = true; }; }
     };
     auto* main = Application().CreateForm<CreatingForm>(&created);
     EXPECT_TRUE(created);
     EXPECT_EQ(Application().MainForm(), main);
     main->SetBounds(60, 60, 200, 100);
     auto* child = new Child(main);
+    child->SetParent(main);
     child->flag = &child_destroyed;
-    main->OnDestroy = [&](TWinControl*) { destroyed = true; };
+    main->OnDestroy = [&](TObject*) { destroyed = true; };
 
     int idles = 0;
     Application().OnIdle = [&](TObject*, bool& done) {

@@ -46,46 +46,52 @@ public:
         Font().SetHeight(-21);
         SetKeyPreview(true);
         page = new TPageControl(this);
+        page->SetParent(this);
         page->SetBounds(4, 4, 785, 565);
         for (const char* caption : {"場景旋轉", "旋轉 移動物體", "物體合併"}) {
-            auto* sheet = new TTabSheet(page);
+            auto* sheet = new TTabSheet(this);
+            sheet->SetPageControl(page);
             sheet->SetCaption(caption);
             sheets.push_back(sheet);
         }
-        surface = new TWinControl(sheets[0]);
+        surface = new TWinControl(this);
+        surface->SetParent(sheets[0]);
         surface->SetBounds(4, 8, 773, 521);
-        label = new TLabel(sheets[1]);
+        label = new TLabel(this);
+        label->SetParent(sheets[1]);
         label->SetBounds(52, 0, 580, 21);
         label->SetCaption("左鍵旋轉物體     中間移動物體或縮放場景   ESC取消物體座標軸");
-        button1 = new TButton(sheets[1]);
+        button1 = new TButton(this);
+        button1->SetParent(sheets[1]);
         button1->SetBounds(644, 28, 89, 41);
         button1->SetCaption("Zoom All");
         button1->SetTabOrder(1);
-        button2 = new TButton(sheets[1]);
+        button2 = new TButton(this);
+        button2->SetParent(sheets[1]);
         button2->SetBounds(644, 72, 89, 45);
         button2->SetCaption("相對旋轉");
         button2->SetTabOrder(2);
         page->SetActivePage(sheets[0]);
 
-        surface->OnMouseDown = [this](TWinControl*, TMouseButton b, TShiftState s, int x, int y) {
+        surface->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
             mouse.push_back({'D', b, s, x, y});
         };
-        surface->OnMouseMove = [this](TWinControl*, TShiftState s, int x, int y) {
+        surface->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) {
             mouse.push_back({'M', mbLeft, s, x, y});
         };
-        surface->OnMouseUp = [this](TWinControl*, TMouseButton b, TShiftState s, int x, int y) {
+        surface->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
             mouse.push_back({'U', b, s, x, y});
         };
-        surface->OnClick = [this](TWinControl*) { ++clicks; };
-        surface->OnDblClick = [this](TWinControl*) { ++double_clicks; };
-        surface->OnMouseEnter = [this](TWinControl*) { crossings += "E"; };
-        surface->OnMouseLeave = [this](TWinControl*) { crossings += "L"; };
-        OnMouseWheel = [this](TWinControl*, TShiftState s, int delta, TPoint pos, bool&) {
+        surface->OnClick = [this](TObject*) { ++clicks; };
+        surface->OnDblClick = [this](TObject*) { ++double_clicks; };
+        surface->OnMouseEnter = [this](TObject*) { crossings += "E"; };
+        surface->OnMouseLeave = [this](TObject*) { crossings += "L"; };
+        OnMouseWheel = [this](TObject*, TShiftState s, int delta, TPoint pos, bool&) {
             wheel.push_back({s, delta, pos});
         };
-        OnKeyPress = [this](TWinControl*, char32_t& key) { keys.push_back(key); };
-        button1->OnClick = [this](TWinControl*) { ++button1_clicks; };
-        button2->OnClick = [this](TWinControl*) { ++button2_clicks; };
+        OnKeyPress = [this](TObject*, char32_t& key) { keys.push_back(key); };
+        button1->OnClick = [this](TObject*) { ++button1_clicks; };
+        button2->OnClick = [this](TObject*) { ++button2_clicks; };
     }
 
     TPageControl* page;
