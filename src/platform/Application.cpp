@@ -30,6 +30,20 @@ uint32_t GetTickCount() {
     return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
 }
 
+namespace {
+
+TMessage MakeMessage(XWindow window, uint32_t msg, intptr_t wparam = 0, intptr_t lparam = 0) {
+    TMessage message;
+    message.Window = window;
+    message.Msg = msg;
+    message.WParam = wparam;
+    message.LParam = lparam;
+    message.Time = GetTickCount();
+    return message;
+}
+
+} // namespace
+
 TApplication& Application() {
     static TApplication application;
     return application;
@@ -116,11 +130,14 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
     terminated_ = true;
-    if (event_fd_ >= 0) {
-        uint64_t one = 1;
-        ssize_t written = write(event_fd_, &one, sizeof one);
-        (void)written;
-    }
+    Wake();
+}
+
+void TApplication::Wake() {
+    if (event_fd_ < 0) return;
+    uint64_t one = 1;
+    ssize_t written = write(event_fd_, &one, sizeof one);
+    (void)written;
 }
 
 void TApplication::ProcessMessages() {
@@ -158,11 +175,8 @@ bool TApplication::ProcessXEvents() {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        TMessage message;
-        message.Window = event.xany.window;
-        message.Msg = WM_XEVENT;
+        TMessage message = MakeMessage(event.xany.window, WM_XEVENT);
         message.Event = &event;
-        message.Time = GetTickCount();
         if (IsInputEvent(message)) {
             TMessageTarget* target = FindTarget(message.Window);
             if (target && !target->AcceptsInput()) continue;
@@ -199,11 +213,7 @@ bool TApplication::ProcessTimers() {
         bool alive = std::any_of(timers_.begin(), timers_.end(),
                                  [&](const Timer& t) { return t.window == window && t.id == id; });
         if (!alive) continue;
-        TMessage message;
-        message.Window = window;
-        message.Msg = WM_TIMER;
-        message.WParam = intptr_t(id);
-        message.Time = GetTickCount();
+        TMessage message = MakeMessage(window, WM_TIMER, intptr_t(id));
         DispatchGuarded(message);
     }
     return !due.empty();
@@ -242,10 +252,7 @@ bool TApplication::ProcessPaints() {
     std::vector<XWindow> paints;
     paints.swap(pending_paints_);
     for (XWindow window : paints) {
-        TMessage message;
-        message.Window = window;
-        message.Msg = WM_PAINT;
-        message.Time = GetTickCount();
+        TMessage message = MakeMessage(window, WM_PAINT);
         DispatchGuarded(message);
     }
     return true;
@@ -293,29 +300,14 @@ uint32_t TApplication::RegisterWindowMessage(const std::string& name) {
 bool TApplication::PostMessage(XWindow window, uint32_t msg, intptr_t wparam, intptr_t lparam) {
     if (!FindTarget(window)) return false;
     Initialize();
-    TMessage message;
-    message.Window = window;
-    message.Msg = msg;
-    message.WParam = wparam;
-    message.LParam = lparam;
-    message.Time = GetTickCount();
     bool was_empty = posted_.empty();
-    posted_.push_back(message);
-    if (was_empty) {
-        uint64_t one = 1;
-        ssize_t written = write(event_fd_, &one, sizeof one);
-        (void)written;
-    }
+    posted_.push_back(MakeMessage(window, msg, wparam, lparam));
+    if (was_empty) Wake();
     return true;
 }
 
 intptr_t TApplication::SendMessage(XWindow window, uint32_t msg, intptr_t wparam, intptr_t lparam) {
-    TMessage message;
-    message.Window = window;
-    message.Msg = msg;
-    message.WParam = wparam;
-    message.LParam = lparam;
-    message.Time = GetTickCount();
+    TMessage message = MakeMessage(window, msg, wparam, lparam);
     Dispatch(message);
     return message.Result;
 }
@@ -394,10 +386,7 @@ void TApplication::SchedulePaint(XWindow window) {
 }
 
 void TApplication::NotifyDestroy(XWindow window) {
-    TMessage message;
-    message.Window = window;
-    message.Msg = WM_DESTROY;
-    message.Time = GetTickCount();
+    TMessage message = MakeMessage(window, WM_DESTROY);
     auto hooks = hooks_;
     for (auto& [id, hook] : hooks) hook(message);
 }

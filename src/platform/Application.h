@@ -173,6 +173,8 @@ private:
     void DispatchGuarded(TMessage& message);
     bool IsInputEvent(const TMessage& message) const;
     void WaitForMessages();
+    // Wakes a loop waiting in WaitForMessages.
+    void Wake();
     void DestroyForms();
 
     bool initialized_ = false;
