@@ -9,7 +9,6 @@ const TClassInfo& TButton::StaticClass() {
     static const TClassInfo info = DefineClass<TButton, TWinControl>("TButton", [](TClassBuilder<TButton>& b) {
         b.String("Caption", &TButton::Caption, &TButton::SetCaption);
         b.Integer("ModalResult", &TButton::ModalResult, &TButton::SetModalResult);
-        b.Boolean("TabStop", &TButton::TabStop, &TButton::SetTabStop).Default(true);
     });
     return info;
 }

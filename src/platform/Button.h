@@ -15,6 +15,7 @@ public:
     int ModalResult() const { return modal_result_; }
     void SetModalResult(int result) { modal_result_ = result; }
     bool Down() const { return down_; }
+    bool TabStopByDefault() const override { return true; }
 
     void DoKeyPress(char32_t& key) override;
     void Click() override;

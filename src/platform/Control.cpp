@@ -43,11 +43,15 @@ const TClassInfo& TWinControl::StaticClass() {
         DefineClass<TWinControl, TComponent>("TWinControl", [](TClassBuilder<TWinControl>& b) {
             static const TEnumInfo aligns("TAlign",
                                           {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"});
-            b.Integer("Left", &TWinControl::Left, &TWinControl::SetLeft);
-            b.Integer("Top", &TWinControl::Top, &TWinControl::SetTop);
-            b.Integer("Width", &TWinControl::Width, &TWinControl::SetWidth);
-            b.Integer("Height", &TWinControl::Height, &TWinControl::SetHeight);
-            b.Enumeration("Align", &TWinControl::Align, &TWinControl::SetAlign, aligns);
+            // Controls that their parent places store no bounds, alignment or tab order.
+            const std::function<bool(const TObject*)> placed_itself = [](const TObject* o) {
+                return !static_cast<const TWinControl*>(o)->PlacedByParent();
+            };
+            b.Integer("Left", &TWinControl::Left, &TWinControl::SetLeft).Stored(placed_itself);
+            b.Integer("Top", &TWinControl::Top, &TWinControl::SetTop).Stored(placed_itself);
+            b.Integer("Width", &TWinControl::Width, &TWinControl::SetWidth).Stored(placed_itself);
+            b.Integer("Height", &TWinControl::Height, &TWinControl::SetHeight).Stored(placed_itself);
+            b.Enumeration("Align", &TWinControl::Align, &TWinControl::SetAlign, aligns).Stored(placed_itself);
             b.Boolean("ParentColor", &TWinControl::ParentColor, &TWinControl::SetParentColor).Default(true);
             b.Color("Color", &TWinControl::Color, &TWinControl::SetColor)
                 .Default(clBtnFace)
@@ -58,9 +62,26 @@ const TClassInfo& TWinControl::StaticClass() {
                 .Stored(std::function<bool(const TObject*)>(
                     [](const TObject* o) { return !static_cast<const TWinControl*>(o)->ParentFont(); }));
             b.Boolean("Enabled", &TWinControl::Enabled, &TWinControl::SetEnabled).Default(true);
-            b.Boolean("Visible", &TWinControl::Visible, &TWinControl::SetVisible).Default(true);
-            b.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).NoDefault();
-            b.Boolean("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+            // Visible and TabStop have defaults of their own per class.
+            b.Boolean("Visible", &TWinControl::Visible, &TWinControl::SetVisible)
+                .NoDefault()
+                .Stored(std::function<bool(const TObject*)>([](const TObject* o) {
+                    auto* c = static_cast<const TWinControl*>(o);
+                    return c->Visible() != c->VisibleByDefault();
+                }));
+            b.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder)
+                .NoDefault()
+                .Stored(std::function<bool(const TObject*)>(
+                    [](const TObject* o) {
+                        auto* c = static_cast<const TWinControl*>(o);
+                        return c->Parent() != nullptr && !c->PlacedByParent();
+                    }));
+            b.Boolean("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop)
+                .NoDefault()
+                .Stored(std::function<bool(const TObject*)>([](const TObject* o) {
+                    auto* c = static_cast<const TWinControl*>(o);
+                    return c->TabStop() != c->TabStopByDefault();
+                }));
             b.Event("OnClick", &TWinControl::OnClick);
             b.Event("OnDblClick", &TWinControl::OnDblClick);
             b.Event("OnEnter", &TWinControl::OnEnter);

@@ -118,6 +118,10 @@ public:
     void SetTabOrder(int order);
     bool TabStop() const { return tab_stop_; }
     void SetTabStop(bool v) { tab_stop_ = v; }
+    // What a new control of the class has (the form writer leaves these out).
+    virtual bool TabStopByDefault() const { return false; }
+    virtual bool VisibleByDefault() const { return true; }
+    virtual bool PlacedByParent() const { return false; }
     bool CanFocus() const;
     bool Focused() const;
     void SetFocus();

@@ -20,7 +20,6 @@ const TClassInfo& TForm::StaticClass() {
         b.String("Caption", &TForm::Caption, &TForm::SetCaption);
         b.Boolean("KeyPreview", &TForm::KeyPreview, &TForm::SetKeyPreview);
         b.Enumeration("Position", &TForm::Position, &TForm::SetPosition, positions);
-        b.Boolean("Visible", &TForm::Visible, &TForm::SetVisible);
         b.Event("OnClose", &TForm::OnClose);
         b.Event("OnCreate", &TForm::OnCreate);
         b.Event("OnDestroy", &TForm::OnDestroy);

@@ -39,6 +39,7 @@ public:
 
     TPosition Position() const { return position_; }
     void SetPosition(TPosition position);
+    bool VisibleByDefault() const override { return false; }
     bool KeyPreview() const { return key_preview_; }
     void SetKeyPreview(bool v) { key_preview_ = v; }
 

@@ -19,7 +19,6 @@ const TClassInfo& TPageControl::StaticClass() {
     static const TClassInfo info =
         DefineClass<TPageControl, TWinControl>("TPageControl", [](TClassBuilder<TPageControl>& b) {
             b.Component("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
-            b.Boolean("TabStop", &TPageControl::TabStop, &TPageControl::SetTabStop).Default(true);
             b.Event("OnChange", &TPageControl::OnChange);
         });
     return info;
@@ -29,7 +28,8 @@ const TClassInfo& TTabSheet::StaticClass() {
     static const TClassInfo info = DefineClass<TTabSheet, TWinControl>("TTabSheet", [](TClassBuilder<TTabSheet>& b) {
         b.String("Caption", &TTabSheet::Caption, &TTabSheet::SetCaption);
         b.Integer("ImageIndex", &TTabSheet::ImageIndex, &TTabSheet::SetImageIndex).Default(-1);
-        b.Integer("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex).NoDefault();
+        // The order of the sheets in the form gives their page index.
+        b.Integer("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex).Stored(false);
     });
     return info;
 }

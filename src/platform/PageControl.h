@@ -29,6 +29,7 @@ public:
     // The tab of a page, in the control's client coordinates.
     TRect TabRect(int index) const;
     int TabHeight() const;
+    bool TabStopByDefault() const override { return true; }
 
     // Called after the active page changed.
     TNotifyEvent OnChange;
@@ -69,6 +70,9 @@ public:
     void SetImageIndex(int index) { image_index_ = index; }
     // Read into a page control, a sheet becomes one of its pages.
     void SetParentComponent(TComponent* parent) override;
+    // The page control shows and hides its sheets: their visibility is never stored.
+    bool VisibleByDefault() const override { return Visible(); }
+    bool PlacedByParent() const override { return true; }
 
 protected:
     void CaptionChanged() override;
