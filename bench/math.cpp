@@ -222,8 +222,8 @@ public:
     void PrintRatios() const {
         std::map<std::string, double> times = singles_;
         for (const auto& [name, time] : medians_) times[name] = time;
-        std::printf("\nours / glm (CPU time%s; <= 1.0 means not slower than glm), SIMD path %s\n",
-                    medians_.empty() ? "" : ", medians", VectorSimdEnabled() ? "on" : "off");
+        std::printf("\nours / glm (CPU time%s; <= 1.0 means not slower than glm), vector path %s\n",
+                    medians_.empty() ? "" : ", medians", VectorPathName());
         for (const auto& [name, ours] : times) {
             if (name.rfind("Ours_", 0) != 0) continue;
             const auto glm = times.find("Glm_" + name.substr(5));

@@ -81,7 +81,7 @@ void Mat4ScaleAll(TMat4& m, float f) {
 
 void Mat4Invert(TMat4& m) {
 #if VANTOR_HAVE_SSE
-    if (gVectorSimd) {
+    if (gVectorPath >= vpSSE) {
         const float* e = m.data();
         const float det = simd::Invert4(_mm_loadu_ps(e), _mm_loadu_ps(e + 4), _mm_loadu_ps(e + 8),
                                         _mm_loadu_ps(e + 12), SingularEpsilon, m.data());

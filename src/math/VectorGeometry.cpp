@@ -1,5 +1,5 @@
 // Start-up processor check, the array operations, normalisation and the matrix products, each with
-// a packed single-precision (SSE) path and the scalar definition it must agree with.
+// a packed single-precision (SSE; AVX for the matrix product) path and the scalar definition it must agree with.
 
 #include "math/VectorGeometry.h"
 
@@ -7,28 +7,63 @@
 
 #if VANTOR_HAVE_SSE
 #include <cpuid.h>
+#include <immintrin.h>
 #endif
 
 namespace vantor {
 
 namespace {
 
-bool DetectSimd() {
+TVectorPath DetectVectorPath() {
 #if VANTOR_HAVE_SSE
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-    return (edx & bit_SSE) != 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(edx & bit_SSE)) return vpScalar;
+    // AVX needs the processor's support and the operating system's saving of the wide registers.
+    if ((ecx & bit_AVX) && (ecx & bit_OSXSAVE)) {
+        unsigned lo = 0, hi = 0;
+        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        if ((lo & 6) == 6) return vpAVX;
+    }
+    return vpSSE;
 #else
-    return false;
+    return vpScalar;
 #endif
 }
 
 } // namespace
 
-// Zero-initialised (scalar path) until the dynamic initialiser has asked the processor.
-const bool gVectorSimd = DetectSimd();
+const TVectorPath gVectorPath = DetectVectorPath();
 
-bool VectorSimdEnabled() { return gVectorSimd; }
+const char* VectorPathName() {
+    switch (gVectorPath) {
+        case vpSSE: return "SSE";
+        case vpAVX: return "AVX";
+        default: return "scalar";
+    }
+}
+
+#if VANTOR_HAVE_SSE
+__attribute__((target("avx"))) TMat4 detail::Mat4MulAvx(const TMat4& am, const TMat4& bm) {
+    const float* a = am.data();
+    const float* b = bm.data();
+    TMat4 r;
+    float* result = r.data();
+    // Each row of B in both halves; rows 0/1 and then 2/3 of A in one register.
+    const __m256 b0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(b));
+    const __m256 b1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(b + 4));
+    const __m256 b2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(b + 8));
+    const __m256 b3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(b + 12));
+    for (int i = 0; i < 16; i += 8) {
+        const __m256 rows = _mm256_loadu_ps(a + i);
+        const __m256 p01 = _mm256_add_ps(_mm256_mul_ps(_mm256_permute_ps(rows, 0x00), b0),
+                                         _mm256_mul_ps(_mm256_permute_ps(rows, 0x55), b1));
+        const __m256 p23 = _mm256_add_ps(_mm256_mul_ps(_mm256_permute_ps(rows, 0xAA), b2),
+                                         _mm256_mul_ps(_mm256_permute_ps(rows, 0xFF), b3));
+        _mm256_storeu_ps(result + i, _mm256_add_ps(p01, p23));
+    }
+    return r;
+}
+#endif
 
 TMat4d Mat4ToDouble(const TMat4& m) {
     TMat4d r;
@@ -39,7 +74,7 @@ TMat4d Mat4ToDouble(const TMat4& m) {
 void Vec3ArrayShift(const TVec3* source, int n, const TVec3& d, TVec3* destination) {
     int i = 0;
 #if VANTOR_HAVE_SSE
-    if (gVectorSimd && n >= 4) {
+    if (gVectorPath >= vpSSE && n >= 4) {
         // Four vectors are three packed registers; the offset pattern repeats every 12 floats.
         const __m128 d0 = _mm_setr_ps(d.x, d.y, d.z, d.x);
         const __m128 d1 = _mm_setr_ps(d.y, d.z, d.x, d.y);
@@ -60,7 +95,7 @@ void Vec3ArrayShift(const TVec3* source, int n, const TVec3& d, TVec3* destinati
 void FloatArrayScale(float* values, int n, float factor) {
     int i = 0;
 #if VANTOR_HAVE_SSE
-    if (gVectorSimd) {
+    if (gVectorPath >= vpSSE) {
         const __m128 f = _mm_set1_ps(factor);
         for (; i + 4 <= n; i += 4) _mm_storeu_ps(values + i, _mm_mul_ps(_mm_loadu_ps(values + i), f));
     }
@@ -71,7 +106,7 @@ void FloatArrayScale(float* values, int n, float factor) {
 float InvSqrt(float x) {
 #if VANTOR_HAVE_SSE
     // The estimate is only good for normal, finite inputs; the rest take the exact path.
-    if (gVectorSimd && x >= FLT_MIN && x <= FLT_MAX) return _mm_cvtss_f32(simd::RsqrtNR(_mm_set_ss(x)));
+    if (gVectorPath >= vpSSE && x >= FLT_MIN && x <= FLT_MAX) return _mm_cvtss_f32(simd::RsqrtNR(_mm_set_ss(x)));
 #endif
     return 1.0f / std::sqrt(x);
 }
@@ -101,7 +136,7 @@ TVec4 Vec4Normalized(const TVec4& v) {
 void Vec3ArrayNormalize(TVec3* values, int n) {
     int i = 0;
 #if VANTOR_HAVE_SSE
-    if (gVectorSimd) {
+    if (gVectorPath >= vpSSE) {
         const __m128 lo = _mm_set1_ps(FLT_MIN), hi = _mm_set1_ps(FLT_MAX);
         float* p = &values[0].x;
         for (; i + 4 <= n; i += 4, p += 12) {
@@ -132,7 +167,7 @@ namespace {
 void FloatArrayLerp(const float* a, const float* b, int n, float* destination, float t) {
     int i = 0;
 #if VANTOR_HAVE_SSE
-    if (gVectorSimd) {
+    if (gVectorPath >= vpSSE) {
         const __m128 tt = _mm_set1_ps(t);
         for (; i + 4 <= n; i += 4) {
             const __m128 va = _mm_loadu_ps(a + i), vb = _mm_loadu_ps(b + i);
@@ -151,6 +186,21 @@ void Vec3ArrayLerp(const TVec3* a, const TVec3* b, int n, TVec3* destination, fl
 
 void Vec4ArrayLerp(const TVec4* a, const TVec4* b, int n, TVec4* destination, float t) {
     if (n > 0) FloatArrayLerp(&a[0].x, &b[0].x, 4 * n, &destination[0].x, t);
+}
+
+TMat4 detail::Mat4MulScalar(const TMat4& a, const TMat4& b) {
+    TMat4 r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j) + a(i, 3) * b(3, j);
+    return r;
+}
+
+TVec4 detail::Vec4MulMatScalar(const TVec4& v, const TMat4& m) {
+    return {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0) + v.w * m(3, 0),
+            v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1) + v.w * m(3, 1),
+            v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2) + v.w * m(3, 2),
+            v.x * m(0, 3) + v.y * m(1, 3) + v.z * m(2, 3) + v.w * m(3, 3)};
 }
 
 TVec3 Vec3MulMatPoint(const TVec3& p, const TMat4& m) {

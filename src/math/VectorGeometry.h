@@ -76,9 +76,9 @@ inline constexpr TQuat QuatIdentity{0, 0, 0, 1};
 inline constexpr float SingularEpsilon = 1e-40f;  // a denormal single
 inline constexpr float TinyEpsilon = 1e-30f;
 
-// True when the packed single-precision path is in use. Read from the processor once, during
-// static initialisation, and constant afterwards.
-bool VectorSimdEnabled();
+// The packed single-precision path in use ("scalar", "SSE" or "AVX"). Read from the processor
+// once, during static initialisation, and constant afterwards.
+const char* VectorPathName();
 
 // ---- Construction and conversion -------------------------------------------------------------
 
@@ -254,11 +254,19 @@ TMat4 Mat4RotZ(float sine, float cosine);
 // Turns by −angle about the axis (row vectors); the axis need not have unit length.
 TMat4 Mat4RotAxis(const TVec3& axis, float angle);
 TMat4 Mat4RotAxis(const TVec4& axis, float angle);
+namespace detail {
+TMat4 Mat4MulScalar(const TMat4& a, const TMat4& b);
+// A·B on 256-bit registers, two result rows at a time; only when gVectorPath is vpAVX.
+TMat4 Mat4MulAvx(const TMat4& a, const TMat4& b);
+TVec4 Vec4MulMatScalar(const TVec4& v, const TMat4& m);
+} // namespace detail
+
 // A·B, element (i, j) = sum over k of A(i, k)·B(k, j).
 inline TMat4 Mat4Mul(const TMat4& a, const TMat4& b) {
-    TMat4 r;
 #if VANTOR_HAVE_SSE
-    if (gVectorSimd) {
+    if (gVectorPath == vpAVX) [[likely]] return detail::Mat4MulAvx(a, b);
+    if (gVectorPath == vpSSE) [[likely]] {
+        TMat4 r;
         const __m128 b0 = _mm_loadu_ps(b.data()), b1 = _mm_loadu_ps(b.data() + 4);
         const __m128 b2 = _mm_loadu_ps(b.data() + 8), b3 = _mm_loadu_ps(b.data() + 12);
         for (int i = 0; i < 4; ++i)
@@ -266,26 +274,20 @@ inline TMat4 Mat4Mul(const TMat4& a, const TMat4& b) {
         return r;
     }
 #endif
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j) + a(i, 3) * b(3, j);
-    return r;
+    return detail::Mat4MulScalar(a, b);
 }
 
 // The row vector v times M over all four components.
 inline TVec4 Vec4MulMat(const TVec4& v, const TMat4& m) {
 #if VANTOR_HAVE_SSE
-    if (gVectorSimd) {
+    if (gVectorPath >= vpSSE) [[likely]] {
         TVec4 r;
         _mm_storeu_ps(&r.x, simd::RowTimes(_mm_loadu_ps(&v.x), _mm_loadu_ps(m.data()), _mm_loadu_ps(m.data() + 4),
                                            _mm_loadu_ps(m.data() + 8), _mm_loadu_ps(m.data() + 12)));
         return r;
     }
 #endif
-    return {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0) + v.w * m(3, 0),
-            v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1) + v.w * m(3, 1),
-            v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2) + v.w * m(3, 2),
-            v.x * m(0, 3) + v.y * m(1, 3) + v.z * m(2, 3) + v.w * m(3, 3)};
+    return detail::Vec4MulMatScalar(v, m);
 }
 
 // x, y, z of (p, 1)·M; column 3 is ignored and nothing is divided by w.

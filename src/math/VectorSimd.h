@@ -13,8 +13,11 @@
 
 namespace vantor {
 
-// Set once during start-up from the processor's feature flags.
-extern const bool gVectorSimd;
+// The instruction set of the packed single-precision paths, chosen once during start-up from the
+// processor's feature flags (zero, the scalar path, until then).
+enum TVectorPath : int { vpScalar, vpSSE, vpAVX };
+extern const TVectorPath gVectorPath;
+
 
 #if VANTOR_HAVE_SSE
 namespace simd {
