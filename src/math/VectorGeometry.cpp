@@ -72,6 +72,7 @@ TMat4d Mat4ToDouble(const TMat4& m) {
 }
 
 void Vec3ArrayShift(const TVec3* source, int n, const TVec3& d, TVec3* destination) {
+    if (n <= 0) return;
     int i = 0;
 #if VANTOR_HAVE_SSE
     if (gVectorPath >= vpSSE && n >= 4) {
@@ -134,6 +135,7 @@ TVec4 Vec4Normalized(const TVec4& v) {
 }
 
 void Vec3ArrayNormalize(TVec3* values, int n) {
+    if (n <= 0) return;
     int i = 0;
 #if VANTOR_HAVE_SSE
     if (gVectorPath >= vpSSE) {

@@ -360,11 +360,19 @@ float IntPowerOf(float base, int n);
 float PowerOf(float base, float exponent);
 inline double RoundFloat(double x) { return std::nearbyint(x); }
 inline float RoundFloat(float x) { return std::nearbyint(x); }
+namespace detail {
+// Values outside the 32-bit range and non-numbers give the processor's "integer indefinite",
+// the most negative integer, instead of an undefined conversion.
+inline bool FitsInt(double x) { return x > -2147483649.0 && x < 2147483648.0; }
+} // namespace detail
 // Nearest integer, ties to even.
-inline int RoundToInt(double x) { return static_cast<int>(std::lrint(x)); }
-inline int RoundToInt(float x) { return static_cast<int>(std::lrint(x)); }
-inline int TruncToInt(double x) { return static_cast<int>(x); }
-inline int TruncToInt(float x) { return static_cast<int>(x); }
+inline int RoundToInt(double x) {
+    const double r = std::nearbyint(x);
+    return detail::FitsInt(r) ? static_cast<int>(r) : INT32_MIN;
+}
+inline int RoundToInt(float x) { return RoundToInt(static_cast<double>(x)); }
+inline int TruncToInt(double x) { return detail::FitsInt(x) ? static_cast<int>(x) : INT32_MIN; }
+inline int TruncToInt(float x) { return TruncToInt(static_cast<double>(x)); }
 inline double TruncFloat(double x) { return std::trunc(x); }
 inline float TruncFloat(float x) { return std::trunc(x); }
 inline double FracPart(double x) { return x - std::trunc(x); }

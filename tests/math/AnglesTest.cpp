@@ -57,6 +57,12 @@ TEST(Angles, PowersAndRounding) {
     EXPECT_EQ(RoundToInt(-2.5), -2);
     EXPECT_EQ(RoundFloat(0.5f), 0.0f);
     EXPECT_EQ(TruncToInt(-2.7f), -2);
+    EXPECT_EQ(TruncToInt(2147483647.9), 2147483647);
+    EXPECT_EQ(TruncToInt(-2147483648.9), -2147483647 - 1);
+    for (double outside : {3e9, -3e9, double(NAN), double(INFINITY)}) {
+        EXPECT_EQ(TruncToInt(outside), -2147483647 - 1) << outside;
+        EXPECT_EQ(RoundToInt(float(outside)), -2147483647 - 1) << outside;
+    }
     EXPECT_EQ(TruncFloat(-2.7), -2.0);
     EXPECT_FLOAT_EQ(FracPart(-2.75f), -0.75f);
     EXPECT_EQ(SignOf(-0.1f), -1);
