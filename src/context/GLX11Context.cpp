@@ -1,0 +1,585 @@
+#include "context/GLX11Context.h"
+
+#include "context/OpenGL1x.h"
+
+#include <GL/glx.h>
+#include <GL/glxext.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace vantor {
+
+namespace {
+
+Display* Dpy() { return XDisplay(); }
+
+int ConfigAttrib(GLXFBConfig config, int attribute) {
+    int value = 0;
+    glXGetFBConfigAttrib(Dpy(), config, attribute, &value);
+    return value;
+}
+
+// ---- the root context --------------------------------------------------------------------------
+
+// The hidden context every other one is created sharing with. It lives while anything uses it:
+// each created context, and each config choice (which makes it current to run discovery).
+struct TRootContext {
+    GLXContext context = nullptr;
+    GLXPbuffer pbuffer = 0; // only when the implementation cannot be current without drawable
+    int configId = 0;
+    int users = 0;
+    std::string renderer;
+};
+
+TRootContext& Root() {
+    static TRootContext root;
+    return root;
+}
+
+GLXContext CreateGLXContext(GLXFBConfig config, GLXContext share) {
+    TXErrorTrap trap;
+    GLXContext context = nullptr;
+    if (GLEntry.glXCreateContextAttribsARB) {
+        const int attributes[] = {GLX_CONTEXT_PROFILE_MASK_ARB,
+                                  GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB, 0};
+        context = GLEntry.glXCreateContextAttribsARB(Dpy(), config, share, True, attributes);
+    }
+    if (!context || trap.Failed()) {
+        if (context) glXDestroyContext(Dpy(), context);
+        TXErrorTrap retry;
+        context = glXCreateNewContext(Dpy(), config, GLX_RGBA_TYPE, share, True);
+        if (context && retry.Failed()) {
+            glXDestroyContext(Dpy(), context);
+            context = nullptr;
+        }
+    }
+    return context;
+}
+
+void AcquireRoot() {
+    TRootContext& root = Root();
+    if (!root.context) {
+        if (!LoadOpenGLLibraries()) RaiseLastOSError();
+        ResolveWindowSystemEntryPoints();
+        const int attributes[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DRAWABLE_TYPE,
+                                  GLX_PBUFFER_BIT, GLX_DOUBLEBUFFER, True, None};
+        int count = 0;
+        GLXFBConfig* configs = glXChooseFBConfig(Dpy(), XScreen(), attributes, &count);
+        if (!configs || count == 0) {
+            if (configs) XFree(configs);
+            SetLastSystemError(0, "no frame-buffer configuration for the root context");
+            RaiseLastOSError();
+        }
+        GLXFBConfig config = configs[0];
+        XFree(configs);
+        root.context = CreateGLXContext(config, nullptr);
+        if (!root.context) {
+            SetLastSystemError(LastSystemErrorCode(), "cannot create the root OpenGL context");
+            RaiseLastOSError();
+        }
+        root.configId = ConfigAttrib(config, GLX_FBCONFIG_ID);
+        // Current without drawable where the implementation allows it, else on a tiny buffer.
+        TXErrorTrap trap;
+        Bool ok = glXMakeContextCurrent(Dpy(), None, None, root.context);
+        if (!ok || trap.Failed()) {
+            const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+            root.pbuffer = glXCreatePbuffer(Dpy(), config, size);
+        }
+        glXMakeContextCurrent(Dpy(), None, None, nullptr);
+    }
+    ++root.users;
+}
+
+void ReleaseRoot() {
+    TRootContext& root = Root();
+    if (--root.users > 0 || !root.context) return;
+    TXErrorTrap trap;
+    glXDestroyContext(Dpy(), root.context);
+    if (root.pbuffer) glXDestroyPbuffer(Dpy(), root.pbuffer);
+    root = TRootContext{};
+}
+
+// Makes the root current for the duration, restoring whatever was current before.
+class TRootActivation {
+public:
+    TRootActivation()
+        : context_(glXGetCurrentContext()), draw_(glXGetCurrentDrawable()),
+          read_(glXGetCurrentReadDrawable()) {
+        glXMakeContextCurrent(Dpy(), Root().pbuffer, Root().pbuffer, Root().context);
+    }
+    ~TRootActivation() {
+        if (context_)
+            glXMakeContextCurrent(Dpy(), draw_, read_, context_);
+        else
+            glXMakeContextCurrent(Dpy(), None, None, nullptr);
+    }
+
+private:
+    GLXContext context_;
+    GLXDrawable draw_;
+    GLXDrawable read_;
+};
+
+// Multisampled configs can be asked for. The flag of the extension is searched with a leading
+// blank and so misses it when it heads the extension string (as it does on Mesa); multisampling is
+// part of OpenGL 1.3 anyway.
+bool MultisampleSupported() {
+    return GLCaps.WS_ARB_multisample && (GLCaps.ARB_multisample || GLCaps.Version_1_3);
+}
+
+bool IsSoftwareRenderer(const std::string& renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (renderer.find(name) != std::string::npos) return true;
+    return false;
+}
+
+// ---- window watching ---------------------------------------------------------------------------
+
+struct TWatched {
+    TXWindow window;
+    TGLX11Context* context;
+};
+
+struct TWatch {
+    std::vector<TWatched> windows;
+    int hook = 0;
+};
+
+TWatch& Watch() {
+    static TWatch watch;
+    return watch;
+}
+
+// Whether window lies strictly below ancestor; false when window no longer exists.
+bool IsDescendant(TXWindow window, TXWindow ancestor) {
+    TXErrorTrap trap;
+    Window current = window;
+    while (true) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(Dpy(), current, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (trap.Failed() || parent == 0) return false;
+        if (parent == ancestor) return true;
+        if (parent == root) return false;
+        current = parent;
+    }
+}
+
+void OnWindowMessage(const TXEvent& event) {
+    const XEvent& e = reinterpret_cast<const XEvent&>(event);
+    if (e.type == DestroyNotify) ReleaseContextsUnderWindow(e.xdestroywindow.window);
+}
+
+std::string FormatActivationError(uint32_t code, const std::string& text) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%X", code);
+    return "Context activation failed: " + std::string(buffer) + ", " + text;
+}
+
+} // namespace
+
+__GLXcontextRec* GLX11RootContext() { return Root().context; }
+
+void ReleaseContextsUnderWindow(TXWindow window) {
+    auto& list = Watch().windows;
+    for (size_t i = list.size(); i-- > 0;) {
+        if (i >= list.size()) continue; // entries removed meanwhile are skipped
+        TWatched entry = list[i];
+        if (IsDescendant(entry.window, window)) entry.context->ReleaseContext();
+    }
+}
+
+int WatchedWindowCount() { return int(Watch().windows.size()); }
+
+void RegisterPlatformContextClass() { AddContextClass(&TGLX11Context::CreateInstance); }
+
+// ---- TGLX11Context -----------------------------------------------------------------------------
+
+TGLX11Context::TGLX11Context() = default;
+
+TGLX11Context::~TGLX11Context() {
+    ReleaseContextQuietly();
+    UnwatchWindow();
+}
+
+std::unique_ptr<TGLContext> TGLX11Context::CreateInstance() {
+    return std::make_unique<TGLX11Context>();
+}
+
+void TGLX11Context::WatchWindow(TGLDevice window) {
+    if (!window) return;
+    TWatch& watch = Watch();
+    if (watch.windows.empty()) watch.hook = AddMessageHook(OnWindowMessage);
+    watch.windows.push_back({window, this});
+}
+
+void TGLX11Context::UnwatchWindow() {
+    TWatch& watch = Watch();
+    auto& list = watch.windows;
+    size_t before = list.size();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [this](const TWatched& w) { return w.context == this; }),
+               list.end());
+    if (before && list.empty()) {
+        RemoveMessageHook(watch.hook);
+        watch.hook = 0;
+    }
+}
+
+void TGLX11Context::Discover() {
+    TRootActivation active;
+    Root().renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    DiscoverOnActivation(Root().configId);
+    DrainGLErrors();
+}
+
+void TGLX11Context::SetAttribute(int attribute, int value) {
+    for (size_t i = 0; i + 1 < intAttributes_.size(); i += 2) {
+        if (intAttributes_[i] == attribute) {
+            intAttributes_[i + 1] = value;
+            return;
+        }
+    }
+    intAttributes_.insert(intAttributes_.end() - 1, {attribute, value});
+}
+
+void TGLX11Context::RemoveAttribute(int attribute) {
+    for (size_t i = 0; i + 1 < intAttributes_.size(); i += 2) {
+        if (intAttributes_[i] == attribute) {
+            intAttributes_.erase(intAttributes_.begin() + i, intAttributes_.begin() + i + 2);
+            return;
+        }
+    }
+}
+
+int TGLX11Context::Attribute(int attribute) const {
+    for (size_t i = 0; i + 1 < intAttributes_.size(); i += 2)
+        if (intAttributes_[i] == attribute) return intAttributes_[i + 1];
+    return 0;
+}
+
+namespace {
+
+// The minimum size of each colour channel for a colour bit count (which may include alpha).
+int ChannelBits(int colorBits) {
+    if (colorBits >= 128) return 32;
+    if (colorBits >= 64) return 16;
+    if (colorBits >= 24) return 8;
+    if (colorBits >= 15) return 5;
+    return colorBits / 3;
+}
+
+} // namespace
+
+std::vector<__GLXFBConfigRec*> TGLX11Context::AskConfigs(int maximum) {
+    int count = 0;
+    GLXFBConfig* found = glXChooseFBConfig(Dpy(), XScreen(), intAttributes_.data(), &count);
+    std::vector<GLXFBConfig> configs;
+    for (int i = 0; found && i < count; ++i) {
+        GLXFBConfig c = found[i];
+        if (visualFilter_ && static_cast<unsigned long>(ConfigAttrib(c, GLX_VISUAL_ID)) != visualFilter_) continue;
+        if (Attribute(GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT && ConfigAttrib(c, GLX_VISUAL_ID) == 0)
+            continue;
+        // Single-buffered pixel buffers with alpha make the software rasterizer fail inside the
+        // X image transfer: never choose them.
+        if (Attribute(GLX_DRAWABLE_TYPE) & GLX_PBUFFER_BIT && !ConfigAttrib(c, GLX_DOUBLEBUFFER) &&
+            ConfigAttrib(c, GLX_ALPHA_SIZE) > 0)
+            continue;
+        configs.push_back(c);
+    }
+    if (found) XFree(found);
+    // The server ranks deeper colour first; prefer the channel size asked for, then the depth
+    // closest to the one asked for, keeping the server's order otherwise.
+    int wantColor = ChannelBits(ColorBitCount()) * 3;
+    int wantDepth = Attribute(GLX_DEPTH_SIZE);
+    auto key = [&](GLXFBConfig c) {
+        int rgb = ConfigAttrib(c, GLX_RED_SIZE) + ConfigAttrib(c, GLX_GREEN_SIZE) +
+                  ConfigAttrib(c, GLX_BLUE_SIZE);
+        return std::pair(wantColor ? std::abs(rgb - wantColor) : 0,
+                         std::abs(ConfigAttrib(c, GLX_DEPTH_SIZE) - wantDepth));
+    };
+    std::stable_sort(configs.begin(), configs.end(),
+                     [&](GLXFBConfig a, GLXFBConfig b) { return key(a) < key(b); });
+    if (int(configs.size()) > maximum) configs.resize(maximum);
+    return configs;
+}
+
+std::vector<__GLXFBConfigRec*> TGLX11Context::ChooseConfigs(int drawableBit, unsigned long visualId) {
+    visualFilter_ = visualId;
+    intAttributes_ = {0};
+    SetAttribute(GLX_DRAWABLE_TYPE, drawableBit);
+    if (drawableBit == GLX_WINDOW_BIT) {
+        SetAttribute(GLX_X_RENDERABLE, True);
+        SetAttribute(GLX_STEREO, ContextFlags().Contains(cfStereo) ? True : False);
+        SetAttribute(GLX_DOUBLEBUFFER, ContextFlags().Contains(cfDoubleBuffered) ? True : False);
+    }
+    // Accelerated configs first.
+    SetAttribute(GLX_CONFIG_CAVEAT, GLX_NONE);
+    bool floatColor = ColorBitCount() == 64 || ColorBitCount() == 128;
+    SetAttribute(GLX_RENDER_TYPE, floatColor && GLCaps.WS_ATI_pixel_format_float
+                                      ? GLX_RGBA_FLOAT_BIT_ARB
+                                      : GLX_RGBA_BIT);
+    auto setColor = [this](int colorBits) {
+        int channel = ChannelBits(colorBits);
+        SetAttribute(GLX_RED_SIZE, channel);
+        SetAttribute(GLX_GREEN_SIZE, channel);
+        SetAttribute(GLX_BLUE_SIZE, channel);
+    };
+    setColor(ColorBitCount());
+    if (AlphaBitCount() > 0) SetAttribute(GLX_ALPHA_SIZE, AlphaBitCount());
+    SetAttribute(GLX_DEPTH_SIZE, DepthBitCount());
+    if (StencilBitCount() > 0) SetAttribute(GLX_STENCIL_SIZE, StencilBitCount());
+    if (AccumBitCount() > 0) {
+        int channel = AccumBitCount() / 4;
+        SetAttribute(GLX_ACCUM_RED_SIZE, channel);
+        SetAttribute(GLX_ACCUM_GREEN_SIZE, channel);
+        SetAttribute(GLX_ACCUM_BLUE_SIZE, channel);
+    }
+    if (AuxBufferCount() > 0) SetAttribute(GLX_AUX_BUFFERS, AuxBufferCount());
+    if (Antialias() != aaDefault && MultisampleSupported()) {
+        if (Antialias() == aaNone) {
+            SetAttribute(GLX_SAMPLE_BUFFERS, 0);
+        } else {
+            SetAttribute(GLX_SAMPLE_BUFFERS, 1);
+            SetAttribute(GLX_SAMPLES, Antialias() <= aa2xHQ ? 2 : 4);
+        }
+    }
+
+    const int maximum = 32;
+    std::vector<GLXFBConfig> configs = AskConfigs(maximum);
+    if (configs.empty() && Antialias() != aaDefault) {
+        RemoveAttribute(GLX_SAMPLE_BUFFERS);
+        RemoveAttribute(GLX_SAMPLES);
+    }
+    if (configs.empty() && DepthBitCount() > 31) {
+        SetAttribute(GLX_DEPTH_SIZE, 24);
+        configs = AskConfigs(maximum);
+    }
+    if (configs.empty() && DepthBitCount() > 23) {
+        SetAttribute(GLX_DEPTH_SIZE, 16);
+        configs = AskConfigs(maximum);
+    }
+    if (configs.empty() && ColorBitCount() > 23) {
+        setColor(16);
+        configs = AskConfigs(maximum);
+    }
+    if (configs.empty()) {
+        setColor(ColorBitCount());
+        SetAttribute(GLX_DEPTH_SIZE, DepthBitCount());
+        RemoveAttribute(GLX_CONFIG_CAVEAT);
+        configs = AskConfigs(maximum);
+    }
+    return configs;
+}
+
+__GLXFBConfigRec* TGLX11Context::PickConfig(const std::vector<__GLXFBConfigRec*>& configs) const {
+    if (configs.empty()) return nullptr;
+    if (!MultisampleSupported() || Antialias() > aaNone) return configs.front();
+    for (GLXFBConfig c : configs)
+        if (ConfigAttrib(c, GLX_SAMPLE_BUFFERS) == 0) return c;
+    return configs.back();
+}
+
+__GLXcontextRec* TGLX11Context::NewGLXContext(__GLXFBConfigRec* config) {
+    return CreateGLXContext(config, Root().context);
+}
+
+TGLXVisual TGLX11Context::ChooseWindowVisual() {
+    AcquireRoot();
+    TGLXVisual result;
+    try {
+        Discover();
+        GLXFBConfig config = PickConfig(ChooseConfigs(GLX_WINDOW_BIT, 0));
+        if (config) {
+            if (XVisualInfo* info = glXGetVisualFromFBConfig(Dpy(), config)) {
+                result.visualId = info->visualid;
+                result.depth = info->depth;
+                result.visual = info->visual;
+                XFree(info);
+            }
+            result.frameBufferConfigId = ConfigAttrib(config, GLX_FBCONFIG_ID);
+        }
+    } catch (...) {
+        ReleaseRoot();
+        throw;
+    }
+    ReleaseRoot();
+    return result;
+}
+
+void TGLX11Context::PlatformCreate(TGLDevice outputDevice) {
+    WatchWindow(outputDevice);
+    bool rootAcquired = false;
+    try {
+        if (!LoadOpenGLLibraries()) RaiseLastOSError();
+        AcquireRoot();
+        rootAcquired = true;
+        Discover();
+
+        XWindowAttributes attributes{};
+        {
+            TXErrorTrap trap;
+            if (!outputDevice || !XGetWindowAttributes(Dpy(), outputDevice, &attributes) ||
+                trap.Failed()) {
+                if (!outputDevice) SetLastSystemError(BadWindow, "no window to draw to");
+                RaiseLastOSError();
+            }
+        }
+        GLXFBConfig config =
+            PickConfig(ChooseConfigs(GLX_WINDOW_BIT, XVisualIDFromVisual(attributes.visual)));
+        if (!config) {
+            SetLastSystemError(BadMatch, "no frame-buffer configuration of the window's visual "
+                                         "fits the request");
+            RaiseLastOSError();
+        }
+        bool software = ConfigAttrib(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
+                        IsSoftwareRenderer(Root().renderer);
+        SetRasterizerKind(software ? rkSoftware : rkHardware);
+
+        GLXContext context = NewGLXContext(config);
+        if (!context) RaiseLastOSError();
+        GLXWindow drawable = 0;
+        {
+            TXErrorTrap trap;
+            drawable = glXCreateWindow(Dpy(), config, outputDevice, nullptr);
+            if (!drawable || trap.Failed()) {
+                glXDestroyContext(Dpy(), context);
+                RaiseLastOSError();
+            }
+        }
+        ForgetDiscoveredPixelFormat();
+        context_ = context;
+        drawable_ = drawable;
+        device_ = outputDevice;
+        configId_ = ConfigAttrib(config, GLX_FBCONFIG_ID);
+        doubleBuffered_ = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
+    } catch (...) {
+        if (rootAcquired) ReleaseRoot();
+        UnwatchWindow();
+        throw;
+    }
+}
+
+void TGLX11Context::PlatformCreateOffscreen(TGLDevice, int width, int height) {
+    if (!LoadOpenGLLibraries()) RaiseLastOSError();
+    AcquireRoot();
+    try {
+        Discover();
+        if (!GLCaps.WS_ARB_pixel_format || !GLCaps.WS_ARB_pbuffer)
+            throw Exception("WGL_ARB_pbuffer support required.");
+        GLXFBConfig config = PickConfig(ChooseConfigs(GLX_PBUFFER_BIT, 0));
+        if (!config) throw Exception("Format not supported for pbuffer operation.");
+
+        GLXPbuffer pbuffer = 0;
+        {
+            const int size[] = {GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height,
+                                GLX_PRESERVED_CONTENTS, True, GLX_LARGEST_PBUFFER, False, None};
+            TXErrorTrap trap;
+            pbuffer = width > 0 && height > 0 ? glXCreatePbuffer(Dpy(), config, size) : 0;
+            if (pbuffer && trap.Failed()) {
+                glXDestroyPbuffer(Dpy(), pbuffer);
+                pbuffer = 0;
+            }
+        }
+        if (!pbuffer) throw Exception("Unabled to create pbuffer.");
+        GLXContext context = NewGLXContext(config);
+        if (!context) {
+            glXDestroyPbuffer(Dpy(), pbuffer);
+            throw Exception("Unabled to create pbuffer's RC.");
+        }
+        bool software = ConfigAttrib(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
+                        IsSoftwareRenderer(Root().renderer);
+        SetRasterizerKind(software ? rkSoftware : rkHardware);
+        ForgetDiscoveredPixelFormat();
+        context_ = context;
+        drawable_ = pbuffer;
+        pbuffer_ = pbuffer;
+        device_ = 0;
+        configId_ = ConfigAttrib(config, GLX_FBCONFIG_ID);
+        doubleBuffered_ = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
+    } catch (...) {
+        ReleaseRoot();
+        throw;
+    }
+}
+
+void TGLX11Context::PlatformActivate() {
+    TXErrorTrap trap;
+    Bool ok = glXMakeContextCurrent(Dpy(), drawable_, drawable_, context_);
+    if (!ok || trap.Failed()) {
+        uint32_t code = trap.ErrorCode() ? trap.ErrorCode() : LastSystemErrorCode();
+        std::string text = LastSystemErrorText();
+        if (!trap.ErrorCode() && text.empty()) text = "the window system refused the context";
+        if (ok) glXMakeContextCurrent(Dpy(), None, None, nullptr);
+        throw EGLContext(FormatActivationError(code, text));
+    }
+    DiscoverOnActivation(configId_);
+    if ((Antialias() == aa2xHQ || Antialias() == aa4xHQ) && MultisampleSupported() &&
+        GLCaps.NV_multisample_filter_hint)
+        glHint(GL_MULTISAMPLE_FILTER_HINT_NV, GL_NICEST);
+}
+
+void TGLX11Context::PlatformDeactivate() {
+    TXErrorTrap trap;
+    Bool ok = glXMakeContextCurrent(Dpy(), None, None, nullptr);
+    if (!ok || trap.Failed()) throw Exception("Context deactivation failed");
+}
+
+void TGLX11Context::PlatformShareLists(TGLContext* other) {
+    if (!dynamic_cast<TGLX11Context*>(other)) throw Exception("Incompatible contexts");
+    // Both were created sharing with the root context: their name spaces are one already.
+}
+
+void TGLX11Context::PlatformDestroy() {
+    UnwatchWindow();
+    if (drawable_ && !pbuffer_) {
+        TXErrorTrap trap; // the window may already be gone with its parent
+        glXDestroyWindow(Dpy(), drawable_);
+    }
+    bool failed = false;
+    {
+        TXErrorTrap trap;
+        glXDestroyContext(Dpy(), context_);
+        failed = trap.Failed();
+    }
+    if (pbuffer_) {
+        TXErrorTrap trap;
+        glXDestroyPbuffer(Dpy(), pbuffer_);
+        pbuffer_ = 0;
+    }
+    context_ = nullptr;
+    drawable_ = 0;
+    device_ = 0;
+    configId_ = 0;
+    ReleaseRoot();
+    if (failed) throw EGLContext("Delete context failed");
+}
+
+void TGLX11Context::PresentFrame() {
+    if (!pbuffer_ && device_ && context_ && doubleBuffered_ &&
+        ContextFlags().Contains(cfDoubleBuffered))
+        glXSwapBuffers(Dpy(), drawable_);
+}
+
+void TGLX11Context::SetSwapInterval(int interval) {
+    if (!GLCaps.WS_EXT_swap_control || !drawable_) return;
+    if (GLEntry.glXSwapIntervalEXT)
+        GLEntry.glXSwapIntervalEXT(Dpy(), drawable_, interval);
+    else if (GLEntry.glXSwapIntervalMESA)
+        GLEntry.glXSwapIntervalMESA(unsigned(interval));
+}
+
+int TGLX11Context::SwapInterval() const {
+    if (!GLCaps.WS_EXT_swap_control || !drawable_) return 0;
+    if (GLEntry.glXGetSwapIntervalMESA) return GLEntry.glXGetSwapIntervalMESA();
+    return 0;
+}
+
+} // namespace vantor
