@@ -225,6 +225,16 @@ void TGLContext::SyncShareGroup() {
         if (member != this) member->shareGroup_ = shareGroup_;
 }
 
+void TGLContext::ForgetInOtherGroups() {
+    // Groups are copied, not merged, so a context may be known to contexts outside its own group;
+    // none of them may keep it once it is gone.
+    TGLContextManager* registry = ContextManager();
+    if (!registry) return;
+    const std::vector<TGLContext*>& all = registry->LockContexts();
+    for (TGLContext* other : all) Erase(other->shareGroup_, this);
+    registry->UnlockContexts();
+}
+
 TGLContext* TGLContext::FirstSharingContext() const {
     for (TGLContext* member : shareGroup_)
         if (member != this) return member;
@@ -295,6 +305,7 @@ void TGLContext::ReleaseContext() {
         Erase(shareGroup_, this);
         SyncShareGroup();
         shareGroup_.clear();
+        ForgetInOtherGroups();
         SetCurrentState(false);
         PlatformDestroy();
     } catch (...) {

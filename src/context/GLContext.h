@@ -186,6 +186,7 @@ private:
     friend class TGLContextHandle;
     void CheckNotInUse() const;
     void SyncShareGroup();
+    void ForgetInOtherGroups();
     void AfterCreate();
 
     int32_t colorBits_ = 32;

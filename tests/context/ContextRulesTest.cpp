@@ -104,6 +104,13 @@ TEST(ContextRules, ShareGroupsAreCopiedNotMerged) {
     EXPECT_EQ(a.ShareGroup(), (std::vector<TGLContext*>{&a, &c}));
     EXPECT_TRUE(b.ShareGroup().empty());
     EXPECT_EQ(b.destroys, 1);
+
+    // d releases: c adopts d's group; a, outside it, must still forget nothing it cannot reach.
+    d.ReleaseContext();
+    EXPECT_EQ(c.ShareGroup(), std::vector<TGLContext*>{&c});
+    c.ReleaseContext();
+    EXPECT_EQ(a.ShareGroup(), std::vector<TGLContext*>{&a}); // no dangling member
+    EXPECT_EQ(a.FirstSharingContext(), nullptr);
 }
 
 TEST(ContextRules, RegistryRefusesDoubleRegistrationAndStrangers) {

@@ -1,0 +1,89 @@
+#pragma once
+// The shadow of the OpenGL state that drawing changes most often. Every setter compares the wanted
+// value with the remembered one and calls OpenGL only on a change. The cache trusts its record and
+// never reads OpenGL back: code that changes cached state directly restores it or makes the cache
+// forget it (RestoreDefaults, RestoreDefaultMaterial, ForgetPolygonModes, ForgetTextureBindings).
+
+#include "math/VectorGeometry.h"
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+namespace vantor {
+
+enum TGLCapability : uint8_t {
+    capAlphaTest, capAutoNormal, capBlend, capColorMaterial, capCullFace, capDepthTest, capDither,
+    capFog, capLighting, capLineSmooth, capLineStipple, capLogicOp, capNormalize, capPointSmooth,
+    capPolygonSmooth, capPolygonStipple, capScissorTest, capStencilTest, capTexture1D,
+    capTexture2D, capTextureCubeMap, capTextureRect
+};
+inline constexpr int kCapabilityCount = 22;
+
+// The OpenGL enum of each capability, by ordinal.
+extern const GLenum kCapabilityEnums[kCapabilityCount];
+
+// A set of capabilities: bit n for ordinal n.
+struct TGLCapabilities {
+    uint32_t bits = 0;
+    bool Contains(TGLCapability c) const { return bits & (1u << c); }
+    void Include(TGLCapability c) { bits |= 1u << c; }
+    void Exclude(TGLCapability c) { bits &= ~(1u << c); }
+    bool operator==(const TGLCapabilities&) const = default;
+};
+
+// Emission, ambient, diffuse and specular of one face, in this order.
+struct TMaterialColors {
+    TVec4 emission, ambient, diffuse, specular;
+};
+
+class TGLStateCache {
+public:
+    TGLStateCache() = default;
+
+    void EnableCap(TGLCapability cap);
+    void DisableCap(TGLCapability cap);
+    TGLCapabilities EnabledCaps() const { return enabledCaps_; }
+
+    void ApplyPolygonMode(GLenum face, GLenum mode);
+    void ForgetPolygonModes();
+    GLenum PolygonModeFront() const { return polygonModeFront_; }
+    GLenum PolygonModeBack() const { return polygonModeBack_; }
+
+    // face is GL_FRONT or GL_BACK; shininess 0..128.
+    void ApplyMaterialColors(GLenum face, const TVec4& emission, const TVec4& ambient,
+                             const TVec4& diffuse, const TVec4& specular, int shininess);
+    void ApplyDiffuseAlpha(GLenum face, float alpha);
+    void RestoreDefaultMaterial();
+    // The cached colours of GL_FRONT (0) or GL_BACK (1), and the cached shininess.
+    const TMaterialColors& MaterialCache(int faceIndex) const { return materialCache_[faceIndex]; }
+    int ShininessCache(int faceIndex) const { return shininessCache_[faceIndex]; }
+
+    // slot 0..7 only picks the cache entry: the caller activates the matching unit itself.
+    void BindTextureCached(int slot, GLenum target, GLuint name);
+    void ForgetTextureBindings();
+    GLuint BoundTexture(int slot) const { return boundTextures_[slot]; }
+
+    void LoadTextureMatrix(const TMat4& m);
+    void RestoreTextureMatrix();
+    bool TextureMatrixIsIdentity() const { return textureMatrixIsIdentity_; }
+
+    void FlipFrontFace();
+    void RestoreFrontFace();
+    bool FrontFaceIsCCW() const { return frontFaceIsCCW_; }
+
+    // ForgetPolygonModes, RestoreDefaultMaterial, ForgetTextureBindings, RestoreFrontFace.
+    void RestoreDefaults();
+
+private:
+    TMaterialColors materialCache_[2] = {};
+    int32_t shininessCache_[2] = {0, 0};
+    TGLCapabilities enabledCaps_;
+    GLuint boundTextures_[8] = {};
+    GLenum polygonModeFront_ = 0;
+    GLenum polygonModeBack_ = 0;
+    bool frontFaceIsCCW_ = true;
+    bool textureMatrixIsIdentity_ = true;
+};
+
+} // namespace vantor
