@@ -47,7 +47,7 @@ struct TGLContextFlags {
 enum TGLRasterizerKind : uint8_t { rkUnknown, rkHardware, rkSoftware };
 
 // What a context draws to: an X window, or 0 for none (off-screen contexts need no device).
-using TGLDevice = TXWindow;
+using TGLDevice = XWindow;
 
 class TGLContext;
 class TGLContextManager;

@@ -1,14 +1,10 @@
 #include "context/GLCrossPlatform.h"
 
-#include <X11/Xlib.h>
-
 #include <dlfcn.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <map>
-#include <vector>
 
 namespace vantor {
 
@@ -37,8 +33,6 @@ TLastError& LastError() {
 int64_t PerformanceCounter() { return MonotonicNanoseconds(); }
 
 int64_t PerformanceFrequency() { return 1000000000; }
-
-uint32_t GetTickCount() { return uint32_t(MonotonicNanoseconds() / 1000000); }
 
 void SleepMilliseconds(uint32_t milliseconds) {
     timespec wanted{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000};
@@ -127,107 +121,12 @@ uint32_t GetSystemColorRGB(int index) {
     return table[index];
 }
 
-// ---- X connection ------------------------------------------------------------------------------
+// ---- window system -----------------------------------------------------------------------------
 
-namespace {
-
-TXErrorTrap*& InnermostTrap() {
-    static TXErrorTrap* trap = nullptr;
-    return trap;
-}
-
-int HandleXError(Display* display, XErrorEvent* event) {
-    char description[256] = {};
-    XGetErrorText(display, event->error_code, description, sizeof description);
-    std::string text = std::string(description) + " (request " +
-                       std::to_string(int(event->request_code)) + "." +
-                       std::to_string(int(event->minor_code)) + ")";
-    SetLastSystemError(event->error_code, text);
-    if (TXErrorTrap* trap = TXErrorTrap::Innermost()) trap->Record(event->error_code, text);
-    return 0;
-}
-
-} // namespace
-
-TXDisplay* XDisplay() {
-    static Display* display = nullptr;
-    if (!display) {
-        display = XOpenDisplay(nullptr);
-        if (!display) {
-            const char* name = XDisplayName(nullptr);
-            throw EOSError(0, std::string("cannot open X display \"") + (name ? name : "") + "\"");
-        }
-        XSetErrorHandler(HandleXError);
-    }
-    return display;
-}
-
-int XScreen() { return DefaultScreen(XDisplay()); }
-
-TXErrorTrap::TXErrorTrap() : outer_(InnermostTrap()) {
-    XDisplay();
-    InnermostTrap() = this;
-}
-
-TXErrorTrap::~TXErrorTrap() {
-    // Errors still in flight for requests made under this trap belong to it, not to the outer one.
-    XSync(XDisplay(), False);
-    InnermostTrap() = outer_;
-}
-
-TXErrorTrap* TXErrorTrap::Innermost() { return InnermostTrap(); }
-
-void TXErrorTrap::Record(uint32_t code, const std::string& text) {
-    if (code_ != 0) return;
-    code_ = code;
-    text_ = text;
-}
-
-bool TXErrorTrap::Failed() {
-    XSync(XDisplay(), False);
-    return code_ != 0;
-}
-
-void TXErrorTrap::Check() {
-    if (Failed()) throw EOSError(code_, text_);
-}
-
-// ---- message hook ------------------------------------------------------------------------------
-
-namespace {
-
-struct THooks {
-    int nextId = 1;
-    std::map<int, TMessageHook> hooks;
-};
-
-THooks& Hooks() {
-    static THooks hooks;
-    return hooks;
-}
-
-} // namespace
-
-int AddMessageHook(TMessageHook hook) {
-    int id = Hooks().nextId++;
-    Hooks().hooks.emplace(id, std::move(hook));
-    return id;
-}
-
-void RemoveMessageHook(int id) { Hooks().hooks.erase(id); }
-
-bool HasMessageHooks() { return !Hooks().hooks.empty(); }
-
-void CallMessageHooks(const TXEvent& event) {
-    // Work on the ids of this moment; a hook removed meanwhile is skipped.
-    std::vector<int> ids;
-    for (auto& [id, hook] : Hooks().hooks) ids.push_back(id);
-    for (int id : ids) {
-        auto it = Hooks().hooks.find(id);
-        if (it == Hooks().hooks.end()) continue;
-        TMessageHook hook = it->second; // a copy: the hook may remove itself
-        hook(event);
-    }
+bool NoteXError(XErrorTrap& trap) {
+    if (!trap.Failed()) return false;
+    SetLastSystemError(uint32_t(trap.ErrorCode()), trap.Message());
+    return true;
 }
 
 } // namespace vantor

@@ -1,35 +1,23 @@
 #pragma once
 // The services of the operating and window system that the engine leans on, gathered behind one
 // small interface: clock, tick count and sleep; library loading; the last system error and the
-// "OS Error" exception; the fixed table of system colours; the process's X connection with an
-// error handler that turns X errors into exceptions; and the message hook through which the
-// window layer shows every event to the engine before dispatching it.
-//
-// Xlib is deliberately not included here (its macros None, Bool, Status, ... would leak into every
-// unit); X types appear only as opaque pointers and 32/64-bit identifiers.
+// "OS Error" exception; the fixed table of system colours; and, from the desktop layer, the X
+// connection, its error trap and the message hook.
 
 #include "math/Exceptions.h"
+#include "platform/Application.h"
+#include "platform/XDisplay.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-struct _XDisplay;
-union _XEvent;
-
 namespace vantor {
-
-using TXDisplay = ::_XDisplay;
-using TXEvent = ::_XEvent;
-using TXWindow = unsigned long; // an X window id; 0 means none
 
 // ---- clock -------------------------------------------------------------------------------------
 
 // A monotonic count that only grows, and its frequency in counts per second.
 int64_t PerformanceCounter();
 int64_t PerformanceFrequency();
-// Milliseconds since an arbitrary fixed start (wraps after about 49 days, like any 32-bit tick).
-uint32_t GetTickCount();
 // Suspends the calling thread for the given number of milliseconds.
 void SleepMilliseconds(uint32_t milliseconds);
 
@@ -82,50 +70,13 @@ inline constexpr int kSystemColorCount = 31;
 // Indices outside the table give black.
 uint32_t GetSystemColorRGB(int index);
 
-// ---- X connection ------------------------------------------------------------------------------
+// ---- window system -----------------------------------------------------------------------------
 
-// The process's one connection to the X server, opened on first use (raises EOSError when no
-// display can be opened). Windows and rendering contexts must all live on this connection, so the
-// window layer takes it from here too. Opening it installs the X error handler below.
-TXDisplay* XDisplay();
-// The default screen of XDisplay().
-int XScreen();
+// The X connection with its error trap (XDisplay, XErrorTrap), the tick count (GetTickCount), and
+// the message hook through which windows report their destruction (TApplication::AddMessageHook)
+// are the desktop layer's; engine code reaches them through this header.
 
-// X errors never end the program: the handler records each one as the last system error and as
-// the pending error of the innermost TXErrorTrap. A trap syncs with the server and raises the
-// first error seen since it was set up.
-class TXErrorTrap {
-public:
-    TXErrorTrap();
-    ~TXErrorTrap();
-    TXErrorTrap(const TXErrorTrap&) = delete;
-    TXErrorTrap& operator=(const TXErrorTrap&) = delete;
-
-    // Waits for the server to process every request so far; true when an X error arrived.
-    bool Failed();
-    // Raises EOSError for the first error seen, after a sync.
-    void Check();
-    uint32_t ErrorCode() const { return code_; }
-
-    // Called by the error handler for the innermost trap.
-    void Record(uint32_t code, const std::string& text);
-    static TXErrorTrap* Innermost();
-
-private:
-    TXErrorTrap* outer_;
-    uint32_t code_ = 0;
-    std::string text_;
-};
-
-// ---- message hook ------------------------------------------------------------------------------
-
-// The window layer calls CallMessageHooks with every X event before dispatching it, and with a
-// DestroyNotify for a window it is about to destroy (so that watchers act while the window still
-// exists). Hooks may add or remove hooks while being called.
-using TMessageHook = std::function<void(const TXEvent&)>;
-int AddMessageHook(TMessageHook hook); // returns an id for RemoveMessageHook
-void RemoveMessageHook(int id);
-bool HasMessageHooks();
-void CallMessageHooks(const TXEvent& event);
+// Records the error an X error trap caught as the last system error; true when there was one.
+bool NoteXError(XErrorTrap& trap);
 
 } // namespace vantor

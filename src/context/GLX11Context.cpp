@@ -16,7 +16,7 @@ namespace vantor {
 
 namespace {
 
-Display* Dpy() { return XDisplay(); }
+Display* Dpy() { return XDisplay::Get(); }
 
 int ConfigAttrib(GLXFBConfig config, int attribute) {
     int value = 0;
@@ -42,21 +42,23 @@ TRootContext& Root() {
 }
 
 GLXContext CreateGLXContext(GLXFBConfig config, GLXContext share) {
-    TXErrorTrap trap;
+    XErrorTrap trap;
     GLXContext context = nullptr;
     if (GLEntry.glXCreateContextAttribsARB) {
         const int attributes[] = {GLX_CONTEXT_PROFILE_MASK_ARB,
                                   GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB, 0};
         context = GLEntry.glXCreateContextAttribsARB(Dpy(), config, share, True, attributes);
     }
-    if (!context || trap.Failed()) {
+    if (!context || NoteXError(trap)) {
         if (context) glXDestroyContext(Dpy(), context);
-        TXErrorTrap retry;
+        XErrorTrap retry;
         context = glXCreateNewContext(Dpy(), config, GLX_RGBA_TYPE, share, True);
-        if (context && retry.Failed()) {
+        if (context && NoteXError(retry)) {
             glXDestroyContext(Dpy(), context);
             context = nullptr;
         }
+        if (!context && retry.ErrorCode() == 0)
+            SetLastSystemError(0, "the window system refused to create an OpenGL context");
     }
     return context;
 }
@@ -69,7 +71,7 @@ void AcquireRoot() {
         const int attributes[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DRAWABLE_TYPE,
                                   GLX_PBUFFER_BIT, GLX_DOUBLEBUFFER, True, None};
         int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(Dpy(), XScreen(), attributes, &count);
+        GLXFBConfig* configs = glXChooseFBConfig(Dpy(), XDisplay::Screen(), attributes, &count);
         if (!configs || count == 0) {
             if (configs) XFree(configs);
             SetLastSystemError(0, "no frame-buffer configuration for the root context");
@@ -84,7 +86,7 @@ void AcquireRoot() {
         }
         root.configId = ConfigAttrib(config, GLX_FBCONFIG_ID);
         // Current without drawable where the implementation allows it, else on a tiny buffer.
-        TXErrorTrap trap;
+        XErrorTrap trap;
         Bool ok = glXMakeContextCurrent(Dpy(), None, None, root.context);
         if (!ok || trap.Failed()) {
             const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
@@ -98,7 +100,7 @@ void AcquireRoot() {
 void ReleaseRoot() {
     TRootContext& root = Root();
     if (--root.users > 0 || !root.context) return;
-    TXErrorTrap trap;
+    XErrorTrap trap;
     glXDestroyContext(Dpy(), root.context);
     if (root.pbuffer) glXDestroyPbuffer(Dpy(), root.pbuffer);
     root = TRootContext{};
@@ -141,7 +143,7 @@ bool IsSoftwareRenderer(const std::string& renderer) {
 // ---- window watching ---------------------------------------------------------------------------
 
 struct TWatched {
-    TXWindow window;
+    XWindow window;
     TGLX11Context* context;
 };
 
@@ -156,8 +158,8 @@ TWatch& Watch() {
 }
 
 // Whether window lies strictly below ancestor; false when window no longer exists.
-bool IsDescendant(TXWindow window, TXWindow ancestor) {
-    TXErrorTrap trap;
+bool IsDescendant(XWindow window, XWindow ancestor) {
+    XErrorTrap trap;
     Window current = window;
     while (true) {
         Window root = 0, parent = 0;
@@ -172,9 +174,9 @@ bool IsDescendant(TXWindow window, TXWindow ancestor) {
     }
 }
 
-void OnWindowMessage(const TXEvent& event) {
-    const XEvent& e = reinterpret_cast<const XEvent&>(event);
-    if (e.type == DestroyNotify) ReleaseContextsUnderWindow(e.xdestroywindow.window);
+// The window layer sends WM_DESTROY while the window and its children still exist.
+void OnWindowMessage(TMessage& message) {
+    if (message.Msg == WM_DESTROY) ReleaseContextsUnderWindow(message.Window);
 }
 
 std::string FormatActivationError(uint32_t code, const std::string& text) {
@@ -187,7 +189,7 @@ std::string FormatActivationError(uint32_t code, const std::string& text) {
 
 __GLXcontextRec* GLX11RootContext() { return Root().context; }
 
-void ReleaseContextsUnderWindow(TXWindow window) {
+void ReleaseContextsUnderWindow(XWindow window) {
     auto& list = Watch().windows;
     for (size_t i = list.size(); i-- > 0;) {
         if (i >= list.size()) continue; // entries removed meanwhile are skipped
@@ -216,7 +218,7 @@ std::unique_ptr<TGLContext> TGLX11Context::CreateInstance() {
 void TGLX11Context::WatchWindow(TGLDevice window) {
     if (!window) return;
     TWatch& watch = Watch();
-    if (watch.windows.empty()) watch.hook = AddMessageHook(OnWindowMessage);
+    if (watch.windows.empty()) watch.hook = Application().AddMessageHook(OnWindowMessage);
     watch.windows.push_back({window, this});
 }
 
@@ -228,7 +230,7 @@ void TGLX11Context::UnwatchWindow() {
                               [this](const TWatched& w) { return w.context == this; }),
                list.end());
     if (before && list.empty()) {
-        RemoveMessageHook(watch.hook);
+        Application().RemoveMessageHook(watch.hook);
         watch.hook = 0;
     }
 }
@@ -280,7 +282,7 @@ int ChannelBits(int colorBits) {
 
 std::vector<__GLXFBConfigRec*> TGLX11Context::AskConfigs(int maximum) {
     int count = 0;
-    GLXFBConfig* found = glXChooseFBConfig(Dpy(), XScreen(), intAttributes_.data(), &count);
+    GLXFBConfig* found = glXChooseFBConfig(Dpy(), XDisplay::Screen(), intAttributes_.data(), &count);
     std::vector<GLXFBConfig> configs;
     for (int i = 0; found && i < count; ++i) {
         GLXFBConfig c = found[i];
@@ -425,9 +427,9 @@ void TGLX11Context::PlatformCreate(TGLDevice outputDevice) {
 
         XWindowAttributes attributes{};
         {
-            TXErrorTrap trap;
+            XErrorTrap trap;
             if (!outputDevice || !XGetWindowAttributes(Dpy(), outputDevice, &attributes) ||
-                trap.Failed()) {
+                NoteXError(trap)) {
                 if (!outputDevice) SetLastSystemError(BadWindow, "no window to draw to");
                 RaiseLastOSError();
             }
@@ -447,9 +449,9 @@ void TGLX11Context::PlatformCreate(TGLDevice outputDevice) {
         if (!context) RaiseLastOSError();
         GLXWindow drawable = 0;
         {
-            TXErrorTrap trap;
+            XErrorTrap trap;
             drawable = glXCreateWindow(Dpy(), config, outputDevice, nullptr);
-            if (!drawable || trap.Failed()) {
+            if (!drawable || NoteXError(trap)) {
                 glXDestroyContext(Dpy(), context);
                 RaiseLastOSError();
             }
@@ -481,7 +483,7 @@ void TGLX11Context::PlatformCreateOffscreen(TGLDevice, int width, int height) {
         {
             const int size[] = {GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height,
                                 GLX_PRESERVED_CONTENTS, True, GLX_LARGEST_PBUFFER, False, None};
-            TXErrorTrap trap;
+            XErrorTrap trap;
             pbuffer = width > 0 && height > 0 ? glXCreatePbuffer(Dpy(), config, size) : 0;
             if (pbuffer && trap.Failed()) {
                 glXDestroyPbuffer(Dpy(), pbuffer);
@@ -511,12 +513,13 @@ void TGLX11Context::PlatformCreateOffscreen(TGLDevice, int width, int height) {
 }
 
 void TGLX11Context::PlatformActivate() {
-    TXErrorTrap trap;
+    XErrorTrap trap;
     Bool ok = glXMakeContextCurrent(Dpy(), drawable_, drawable_, context_);
-    if (!ok || trap.Failed()) {
-        uint32_t code = trap.ErrorCode() ? trap.ErrorCode() : LastSystemErrorCode();
+    if (!ok || NoteXError(trap)) {
+        if (trap.ErrorCode() == 0)
+            SetLastSystemError(0, "the window system refused to make the context current");
+        uint32_t code = LastSystemErrorCode();
         std::string text = LastSystemErrorText();
-        if (!trap.ErrorCode() && text.empty()) text = "the window system refused the context";
         if (ok) glXMakeContextCurrent(Dpy(), None, None, nullptr);
         throw EGLContext(FormatActivationError(code, text));
     }
@@ -527,7 +530,7 @@ void TGLX11Context::PlatformActivate() {
 }
 
 void TGLX11Context::PlatformDeactivate() {
-    TXErrorTrap trap;
+    XErrorTrap trap;
     Bool ok = glXMakeContextCurrent(Dpy(), None, None, nullptr);
     if (!ok || trap.Failed()) throw Exception("Context deactivation failed");
 }
@@ -540,17 +543,17 @@ void TGLX11Context::PlatformShareLists(TGLContext* other) {
 void TGLX11Context::PlatformDestroy() {
     UnwatchWindow();
     if (drawable_ && !pbuffer_) {
-        TXErrorTrap trap; // the window may already be gone with its parent
+        XErrorTrap trap; // the window may already be gone with its parent
         glXDestroyWindow(Dpy(), drawable_);
     }
     bool failed = false;
     {
-        TXErrorTrap trap;
+        XErrorTrap trap;
         glXDestroyContext(Dpy(), context_);
         failed = trap.Failed();
     }
     if (pbuffer_) {
-        TXErrorTrap trap;
+        XErrorTrap trap;
         glXDestroyPbuffer(Dpy(), pbuffer_);
         pbuffer_ = 0;
     }

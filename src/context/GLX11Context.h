@@ -92,7 +92,7 @@ __GLXcontextRec* GLX11RootContext();
 
 // Releases the contexts of watched windows that descend from a window about to be destroyed.
 // The message hook calls this for every DestroyNotify; exposed for the window layer and tests.
-void ReleaseContextsUnderWindow(TXWindow window);
+void ReleaseContextsUnderWindow(XWindow window);
 // Number of windows whose contexts are watched.
 int WatchedWindowCount();
 

@@ -213,7 +213,7 @@ void ReadWindowSystemInfo() {
     // The display's own list, not the client library's: the client names extensions (swap
     // control among them) that a server such as a virtual frame buffer does not provide.
     Display* display = glXGetCurrentDisplay();
-    if (!display) display = XDisplay();
+    if (!display) display = XDisplay::Get();
     const char* extensions = nullptr;
     if (GLEntry.glXQueryExtensionsString)
         extensions = GLEntry.glXQueryExtensionsString(display, DefaultScreen(display));

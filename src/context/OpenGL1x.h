@@ -199,15 +199,15 @@ struct TGLEntryPoints {
     void (*gluNurbsCallbackDataEXT)(void*, void*) = nullptr;
 
     // Window-system functions (ResolveWindowSystemEntryPoints).
-    __GLXcontextRec* (*glXCreateContextAttribsARB)(TXDisplay*, __GLXFBConfigRec*, __GLXcontextRec*,
+    __GLXcontextRec* (*glXCreateContextAttribsARB)(Display*, __GLXFBConfigRec*, __GLXcontextRec*,
                                                    int, const int*) = nullptr;
-    const char* (*glXQueryExtensionsString)(TXDisplay*, int) = nullptr;
-    __GLXFBConfigRec** (*glXChooseFBConfig)(TXDisplay*, int, const int*, int*) = nullptr;
-    int (*glXGetFBConfigAttrib)(TXDisplay*, __GLXFBConfigRec*, int, int*) = nullptr;
-    unsigned long (*glXCreatePbuffer)(TXDisplay*, __GLXFBConfigRec*, const int*) = nullptr;
-    void (*glXDestroyPbuffer)(TXDisplay*, unsigned long) = nullptr;
-    void (*glXQueryDrawable)(TXDisplay*, unsigned long, int, unsigned int*) = nullptr;
-    void (*glXSwapIntervalEXT)(TXDisplay*, unsigned long, int) = nullptr;
+    const char* (*glXQueryExtensionsString)(Display*, int) = nullptr;
+    __GLXFBConfigRec** (*glXChooseFBConfig)(Display*, int, const int*, int*) = nullptr;
+    int (*glXGetFBConfigAttrib)(Display*, __GLXFBConfigRec*, int, int*) = nullptr;
+    unsigned long (*glXCreatePbuffer)(Display*, __GLXFBConfigRec*, const int*) = nullptr;
+    void (*glXDestroyPbuffer)(Display*, unsigned long) = nullptr;
+    void (*glXQueryDrawable)(Display*, unsigned long, int, unsigned int*) = nullptr;
+    void (*glXSwapIntervalEXT)(Display*, unsigned long, int) = nullptr;
     int (*glXSwapIntervalMESA)(unsigned int) = nullptr;
     int (*glXGetSwapIntervalMESA)() = nullptr;
 };

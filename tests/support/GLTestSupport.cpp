@@ -9,8 +9,8 @@
 
 namespace vantor::test {
 
-TTestWindow::TTestWindow(int width, int height, TGLX11Context* request, TXWindow parent) {
-    Display* display = XDisplay();
+TTestWindow::TTestWindow(int width, int height, TGLX11Context* request, XWindow parent) {
+    Display* display = XDisplay::Get();
     int screen = DefaultScreen(display);
     if (!parent) parent = RootWindow(display, screen);
     Visual* visual = DefaultVisual(display, screen);
@@ -34,21 +34,14 @@ TTestWindow::TTestWindow(int width, int height, TGLX11Context* request, TXWindow
 
 TTestWindow::~TTestWindow() {
     Destroy();
-    if (colormap_) XFreeColormap(XDisplay(), colormap_);
+    if (colormap_) XFreeColormap(XDisplay::Get(), colormap_);
 }
 
 void TTestWindow::Destroy(bool notifyHooks) {
     if (!window_) return;
-    if (notifyHooks) {
-        XEvent event{};
-        event.xdestroywindow.type = DestroyNotify;
-        event.xdestroywindow.display = XDisplay();
-        event.xdestroywindow.event = window_;
-        event.xdestroywindow.window = window_;
-        CallMessageHooks(reinterpret_cast<const TXEvent&>(event));
-    }
-    XDestroyWindow(XDisplay(), window_);
-    XSync(XDisplay(), False);
+    if (notifyHooks) Application().NotifyDestroy(window_);
+    XDestroyWindow(XDisplay::Get(), window_);
+    XSync(XDisplay::Get(), False);
     window_ = 0;
 }
 
@@ -67,7 +60,7 @@ std::unique_ptr<TGLContext> NewOffscreenContext(int width, int height, int depth
 }
 
 void GLTest::SetUp() {
-    XDisplay();
+    XDisplay::Get();
     ASSERT_EQ(ActiveGLContext(), nullptr) << "a previous test left a context current";
 }
 

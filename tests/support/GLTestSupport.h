@@ -17,17 +17,17 @@ namespace vantor::test {
 // visual that request chooses (and a colormap for it); otherwise the screen's default visual.
 class TTestWindow {
 public:
-    TTestWindow(int width, int height, TGLX11Context* request = nullptr, TXWindow parent = 0);
+    TTestWindow(int width, int height, TGLX11Context* request = nullptr, XWindow parent = 0);
     ~TTestWindow();
     TTestWindow(const TTestWindow&) = delete;
     TTestWindow& operator=(const TTestWindow&) = delete;
 
-    TXWindow Handle() const { return window_; }
+    XWindow Handle() const { return window_; }
     // Destroys the X window now (as the window layer would, after telling the message hooks).
     void Destroy(bool notifyHooks = true);
 
 private:
-    TXWindow window_ = 0;
+    XWindow window_ = 0;
     unsigned long colormap_ = 0;
 };
 

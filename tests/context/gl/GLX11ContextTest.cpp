@@ -14,7 +14,7 @@ using ContextGL = GLTest;
 TGLX11Context& X11(TGLContext& context) { return dynamic_cast<TGLX11Context&>(context); }
 
 int ConfigValue(TGLContext& context, int attribute) {
-    Display* display = XDisplay();
+    Display* display = XDisplay::Get();
     const int wanted[] = {GLX_FBCONFIG_ID, X11(context).FrameBufferConfigId(), None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), wanted, &count);
@@ -83,7 +83,7 @@ TEST_F(ContextGL, WindowContextDrawsWhatItPresents) {
     glClear(GL_COLOR_BUFFER_BIT);
     context->PresentFrame();
     glXWaitGL();
-    XImage* image = XGetImage(XDisplay(), window.Handle(), 0, 0, 40, 30, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(XDisplay::Get(), window.Handle(), 0, 0, 40, 30, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
     unsigned long pixel = XGetPixel(image, 20, 15);
     XDestroyImage(image);
@@ -95,7 +95,7 @@ TEST_F(ContextGL, ContextOnDefaultVisualWindowTakesThatVisualsConfig) {
     auto context = NewContext(32, {cfDoubleBuffered});
     context->CreateForDevice(window.Handle());
     XWindowAttributes attributes{};
-    XGetWindowAttributes(XDisplay(), window.Handle(), &attributes);
+    XGetWindowAttributes(XDisplay::Get(), window.Handle(), &attributes);
     EXPECT_EQ(static_cast<unsigned long>(ConfigValue(*context, GLX_VISUAL_ID)),
               XVisualIDFromVisual(attributes.visual));
     // 32 depth bits do not exist for this visual: the fallback ends on its 24.
