@@ -284,8 +284,11 @@ void TGLContext::ReleaseContext() {
     }
     TSuspendedContext previous = TSuspendedContext::Suspend(this);
     try {
+        releasing_ = true;
         MakeCurrent();
+        releasing_ = false;
     } catch (...) {
+        releasing_ = false;
         previous.Resume();
         throw;
     }

@@ -179,6 +179,9 @@ protected:
     virtual void PlatformDestroy() = 0;
 
     void SetRasterizerKind(TGLRasterizerKind kind) { rasterizer_ = kind; }
+    // True while ReleaseContext makes the context current to clean up: a binding whose surface
+    // is gone may then activate without it.
+    bool IsReleasing() const { return releasing_; }
     // Derived destructors call this while their platform part still exists.
     void ReleaseContextQuietly() noexcept;
 
@@ -202,6 +205,7 @@ private:
     std::vector<TGLContext*> shareGroup_;
     std::vector<TGLContextHandle*> handles_;
     TGLRasterizerKind rasterizer_ = rkUnknown;
+    bool releasing_ = false;
 };
 
 // The context currently made current by this module, or nullptr. One value for the process.

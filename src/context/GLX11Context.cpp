@@ -416,6 +416,21 @@ TGLXVisual TGLX11Context::ChooseWindowVisual() {
     return result;
 }
 
+void TGLX11Context::Adopt(__GLXFBConfigRec* config, __GLXcontextRec* context,
+                          unsigned long drawable, unsigned long pbuffer, TGLDevice device) {
+    // Unaccelerated configs and the software rasterizers are generic.
+    bool software = ConfigAttrib(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
+                    IsSoftwareRenderer(Root().renderer);
+    SetRasterizerKind(software ? rkSoftware : rkHardware);
+    ForgetDiscoveredPixelFormat();
+    context_ = context;
+    drawable_ = drawable;
+    pbuffer_ = pbuffer;
+    device_ = device;
+    configId_ = ConfigAttrib(config, GLX_FBCONFIG_ID);
+    doubleBuffered_ = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
+}
+
 void TGLX11Context::PlatformCreate(TGLDevice outputDevice) {
     WatchWindow(outputDevice);
     bool rootAcquired = false;
@@ -441,10 +456,6 @@ void TGLX11Context::PlatformCreate(TGLDevice outputDevice) {
                                          "fits the request");
             RaiseLastOSError();
         }
-        bool software = ConfigAttrib(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
-                        IsSoftwareRenderer(Root().renderer);
-        SetRasterizerKind(software ? rkSoftware : rkHardware);
-
         GLXContext context = NewGLXContext(config);
         if (!context) RaiseLastOSError();
         GLXWindow drawable = 0;
@@ -456,12 +467,7 @@ void TGLX11Context::PlatformCreate(TGLDevice outputDevice) {
                 RaiseLastOSError();
             }
         }
-        ForgetDiscoveredPixelFormat();
-        context_ = context;
-        drawable_ = drawable;
-        device_ = outputDevice;
-        configId_ = ConfigAttrib(config, GLX_FBCONFIG_ID);
-        doubleBuffered_ = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
+        Adopt(config, context, drawable, 0, outputDevice);
     } catch (...) {
         if (rootAcquired) ReleaseRoot();
         UnwatchWindow();
@@ -496,16 +502,7 @@ void TGLX11Context::PlatformCreateOffscreen(TGLDevice, int width, int height) {
             glXDestroyPbuffer(Dpy(), pbuffer);
             throw Exception("Unabled to create pbuffer's RC.");
         }
-        bool software = ConfigAttrib(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG ||
-                        IsSoftwareRenderer(Root().renderer);
-        SetRasterizerKind(software ? rkSoftware : rkHardware);
-        ForgetDiscoveredPixelFormat();
-        context_ = context;
-        drawable_ = pbuffer;
-        pbuffer_ = pbuffer;
-        device_ = 0;
-        configId_ = ConfigAttrib(config, GLX_FBCONFIG_ID);
-        doubleBuffered_ = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
+        Adopt(config, context, pbuffer, pbuffer, 0);
     } catch (...) {
         ReleaseRoot();
         throw;
@@ -520,7 +517,11 @@ void TGLX11Context::PlatformActivate() {
             SetLastSystemError(0, "the window system refused to make the context current");
         uint32_t code = LastSystemErrorCode();
         std::string text = LastSystemErrorText();
-        if (ok) glXMakeContextCurrent(Dpy(), None, None, nullptr);
+        // Released after its window went behind our back: clean up without a drawable.
+        XErrorTrap retry;
+        if (IsReleasing() && glXMakeContextCurrent(Dpy(), None, None, context_) && !retry.Failed())
+            return;
+        glXMakeContextCurrent(Dpy(), None, None, nullptr);
         throw EGLContext(FormatActivationError(code, text));
     }
     DiscoverOnActivation(configId_);

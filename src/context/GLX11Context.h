@@ -73,6 +73,9 @@ private:
     int Attribute(int attribute) const;
     __GLXFBConfigRec* PickConfig(const std::vector<__GLXFBConfigRec*>& configs) const;
     __GLXcontextRec* NewGLXContext(__GLXFBConfigRec* config);
+    // Takes over a created context and what it draws to.
+    void Adopt(__GLXFBConfigRec* config, __GLXcontextRec* context, unsigned long drawable,
+               unsigned long pbuffer, TGLDevice device);
     void Discover();
     void WatchWindow(TGLDevice window);
     void UnwatchWindow();

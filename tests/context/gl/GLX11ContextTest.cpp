@@ -233,6 +233,20 @@ TEST_F(ContextGL, ActivationOfAContextWhoseWindowIsGoneFails) {
     }
     EXPECT_EQ(context->ActivationDepth(), 0);
     EXPECT_EQ(ActiveGLContext(), nullptr);
+
+    // It can still be released, and its names deleted.
+    auto other = NewOffscreenContext(4, 4);
+    TGLListHandle list;
+    {
+        TCurrent current(*other);
+        list.AllocateName();
+    }
+    other->JoinShareGroup(context.get());
+    other->ReleaseContext(); // the list moves to the context without window
+    ASSERT_EQ(list.OwnerContext(), context.get());
+    context->ReleaseContext();
+    EXPECT_FALSE(context->HasPlatformContext());
+    EXPECT_EQ(list.GLName(), 0u);
 }
 
 TEST_F(ContextGL, SharingWithAnotherKindOfContextIsRefused) {
@@ -262,6 +276,33 @@ TEST_F(ContextGL, OpenGLErrorsAreRaisedWithTheirText) {
     glEnable(0x1234);
     DrainGLErrors();
     EXPECT_NO_THROW(RaiseOnGLError());
+}
+
+} // namespace
+} // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+TEST_F(ContextGL, DestroyingAParentWindowReleasesTheContextsBelowIt) {
+    TTestWindow form(64, 64);
+    auto inner = NewContext(24, {cfDoubleBuffered});
+    auto own = NewContext(24, {cfDoubleBuffered});
+    TTestWindow viewer(32, 32, &X11(*inner), form.Handle());
+    TTestWindow nested(8, 8, &X11(*own), viewer.Handle());
+    inner->CreateForDevice(viewer.Handle());
+    own->CreateForDevice(nested.Handle());
+    EXPECT_EQ(WatchedWindowCount(), 2);
+
+    // The window's own destruction is its owner's business.
+    Application().NotifyDestroy(viewer.Handle());
+    EXPECT_TRUE(inner->HasPlatformContext());
+    EXPECT_FALSE(own->HasPlatformContext()); // below the destroyed window
+    EXPECT_EQ(WatchedWindowCount(), 1);
+
+    form.Destroy(); // tells the hooks first, while the windows still exist
+    EXPECT_FALSE(inner->HasPlatformContext());
+    EXPECT_EQ(WatchedWindowCount(), 0);
 }
 
 } // namespace
