@@ -1,0 +1,248 @@
+#pragma once
+// The small persistent building blocks of the scene graph: the change-signalling bases that pass
+// a change up to whatever acts on it, coordinates owned by a component, node collections with the
+// geometry the noded primitives need, and the enumerations shared by later units.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "math/Spline.h"
+#include "math/VectorGeometry.h"
+#include "platform/Component.h"
+
+namespace vantor {
+
+inline constexpr const char* kGLMiscUnit = "GLMisc";
+
+class TEnumInfo;
+class TComponentDataWriter;
+class TComponentDataReader;
+
+enum TGLObjectsSorting : std::uint8_t {
+    osInherited,
+    osNone,
+    osRenderFarthestFirst,
+    osRenderBlendedLast,
+    osRenderNearestFirst
+};
+enum TGLVisibilityCulling : std::uint8_t { vcInherited, vcNone, vcObjectBased, vcHierarchical };
+enum TMeshMode : std::uint8_t { mmTriangleStrip, mmTriangleFan, mmTriangles, mmQuadStrip, mmQuads, mmPolygon };
+enum TVertexMode : std::uint8_t { vmV, vmVN, vmVNC, vmVNCT, vmVNT, vmVT };
+
+// Names of the enumerators, for published properties.
+const TEnumInfo& ObjectsSortingInfo();
+const TEnumInfo& VisibilityCullingInfo();
+const TEnumInfo& MeshModeInfo();
+const TEnumInfo& VertexModeInfo();
+
+// One step of time: the time elapsed since the previous step, then the current time.
+struct TProgressStep {
+    double deltaTime;
+    double newTime;
+};
+
+using TGLProgressEvent = std::function<void(TObject* sender, double deltaTime, double newTime)>;
+
+// A persistent value that tells its owner when it changed.
+class TGLUpdateAbleObject : public TPersistent {
+public:
+    VANTOR_CLASS(TGLUpdateAbleObject)
+
+    explicit TGLUpdateAbleObject(TPersistent* owner);
+
+    TPersistent* Owner() const { return owner_; }
+    TPersistent* GetOwner() const override { return owner_; }
+
+    // Passes the change to the owner (an updatable object or component), then calls
+    // ChangeHandler with this object.
+    virtual void SignalChange(TObject* sender);
+
+    TNotifyEvent ChangeHandler;
+
+private:
+    TPersistent* owner_;
+};
+
+// A component that receives steps of time.
+class TGLCadenceAbleComponent : public TComponent {
+public:
+    VANTOR_CLASS(TGLCadenceAbleComponent)
+    using TComponent::TComponent;
+
+    virtual void Advance(const TProgressStep& step);
+};
+
+// A component that passes changes to the component that owns it.
+class TGLUpdateAbleComponent : public TGLCadenceAbleComponent {
+public:
+    VANTOR_CLASS(TGLUpdateAbleComponent)
+    using TGLCadenceAbleComponent::TGLCadenceAbleComponent;
+
+    virtual void SignalChange(TObject* sender);
+};
+
+class TGLCoordinates;
+
+// A component whose own coordinates report their changes to it directly.
+class TGLCoordinatesUpdateAbleComponent : public TGLUpdateAbleComponent {
+public:
+    VANTOR_CLASS(TGLCoordinatesUpdateAbleComponent)
+    using TGLUpdateAbleComponent::TGLUpdateAbleComponent;
+
+    virtual void OwnCoordinatesChanged(TGLCoordinates* coordinates) = 0;
+};
+
+enum TCoordinatesKind : std::uint8_t { ckPoint, ckDirection, ckFree };
+
+// Four singles owned by a component or value: a point (W held at 1), a direction (W held at 0)
+// or a free vector. Streams as the 16-byte binary property "Coordinates".
+class TGLCoordinates : public TGLUpdateAbleObject {
+public:
+    VANTOR_CLASS(TGLCoordinates)
+
+    TGLCoordinates(TPersistent* owner, const TVec4& value, TCoordinatesKind kind);
+
+    TCoordinatesKind Kind() const { return kind_; }
+
+    // The single-component writers signal on every write, changed or not.
+    float X() const { return value_.x; }
+    float Y() const { return value_.y; }
+    float Z() const { return value_.z; }
+    float W() const { return value_.w; }
+    void SetX(float v);
+    void SetY(float v);
+    void SetZ(float v);
+    void SetW(float v);
+
+    const TVec4& Value() const { return value_; }
+    // Copies all four, then holds W by the kind, and signals.
+    void SetValue(const TVec4& v);
+    TVec3 XYZ() const { return {value_.x, value_.y, value_.z}; }
+    // The four singles, for OpenGL.
+    const float* AsAddress() const { return &value_.x; }
+
+    // Refused with an assertion failure, before any change, when the kind forbids it.
+    void SetAsPoint(float x, float y, float z);
+    void SetAsDirection(float x, float y, float z);
+    void SetComponents(float x, float y, float z, float w);
+    // No signal and no kind rule.
+    void SetSilently(const TVec4& v) { value_ = v; }
+
+    void Translate(const TVec3& delta);
+    void AddMultiple(const TVec4& v, float factor);
+    void Multiply(float factor);
+    void Normalize();
+    float Length() const { return Vec4Length3(value_); }
+    bool Equals(const TVec4& v) const { return Vec4Identical(value_, v); }
+
+    // From other coordinates: the four components, without a signal.
+    void Assign(const TPersistent* source) override;
+    // When the owner is a TGLCoordinatesUpdateAbleComponent, only its OwnCoordinatesChanged.
+    void SignalChange(TObject* sender) override;
+    void DefineProperties(TFiler& filer) override;
+
+    // The form inside behaviour data: version 0, "present", the 16 bytes. Neither signals.
+    void WriteToArchive(TComponentDataWriter& writer) const;
+    void ReadFromArchive(TComponentDataReader& reader);
+
+private:
+    void Signal() { SignalChange(this); }
+
+    TVec4 value_;
+    TCoordinatesKind kind_;
+};
+
+// Coordinates that publish W as well.
+class TGLCoordinates4 : public TGLCoordinates {
+public:
+    VANTOR_CLASS(TGLCoordinates4)
+    using TGLCoordinates::TGLCoordinates;
+};
+
+class TGLNodes;
+
+// A point of a node collection; W is kept but not published.
+class TGLNode : public TCollectionItem {
+public:
+    VANTOR_CLASS(TGLNode)
+    explicit TGLNode(TCollection* collection);
+
+    float X() const { return coords_.x; }
+    float Y() const { return coords_.y; }
+    float Z() const { return coords_.z; }
+    float W() const { return coords_.w; }
+    // Store, then the collection's NodesChanged.
+    void SetX(float v);
+    void SetY(float v);
+    void SetZ(float v);
+    // Stores W only.
+    void SetW(float v) { coords_.w = v; }
+
+    TVec3 XYZ() const { return {coords_.x, coords_.y, coords_.z}; }
+    const TVec4& AsVector() const { return coords_; }
+    // Stores all four and calls NodesChanged once.
+    void SetAsVector(const TVec4& v);
+    const float* AsAddress() const { return &coords_.x; }
+
+    void Assign(const TPersistent* source) override;
+    // "x; y; z" with four decimals.
+    std::string DisplayName() const override;
+
+protected:
+    void NodeChanged();
+
+private:
+    friend class TGLNodes; // moves all nodes with one signal
+    TVec4 coords_{0, 0, 0, 0};
+};
+
+// The nodes of a line, polygon, revolution or pipe, owned by that object.
+class TGLNodes : public TOwnedCollection {
+public:
+    VANTOR_CLASS(TGLNodes)
+    explicit TGLNodes(TPersistent* owner, const TClassInfo& nodeClass = TGLNode::StaticClass());
+
+    TGLNode* Items(int index) const { return static_cast<TGLNode*>(TCollection::Items(index)); }
+    TGLNode* Add() { return static_cast<TGLNode*>(TCollection::Add()); }
+    void AddNode(const TVec3& p);
+
+    // Signals the owner (a TGLUpdateAbleComponent) unless a batch is open.
+    virtual void NodesChanged();
+    void EndUpdate() override;
+
+    // A new collection of this class owned by newOwner, with base nodes copied from these.
+    virtual std::unique_ptr<TGLNodes> CloneFor(TPersistent* newOwner) const;
+
+    TVec3 Centroid() const;
+    TVec3 PlaneNormal() const;
+    TVec3 TangentAt(int index) const;
+    void Translate(const TVec3& delta);
+    void TurnAboutY(float angleDegrees);
+    std::unique_ptr<TCubicSpline> MakeSpline() const;
+
+    // Draws the nodes as one filled polygon through a GLU tessellator (a context must be
+    // current). With splineDivisions > 1 the outline follows a spline through the nodes.
+    void DrawTessellatedPolygon(bool textured, const TVec3* normal = nullptr, int splineDivisions = 1,
+                                bool invertOrder = false) const;
+
+protected:
+    void Update(TCollectionItem* item) override;
+    TVec3 NodePoint(int index) const { return Items(index)->XYZ(); }
+};
+
+// An owned collection that tells ChangeHandler of every change; bound to the owner's
+// SignalChange when the owner is an updatable component.
+class TNotifyCollection : public TOwnedCollection {
+public:
+    VANTOR_CLASS(TNotifyCollection)
+    TNotifyCollection(TPersistent* owner, const TClassInfo& itemClass);
+
+    TNotifyEvent ChangeHandler;
+
+protected:
+    void Update(TCollectionItem* item) override;
+};
+
+} // namespace vantor
