@@ -39,7 +39,8 @@ protected:
         glXMakeContextCurrent(display_, None, None, nullptr);
         if (context_ != nullptr) glXDestroyContext(display_, context_);
         if (pbuffer_ != 0) glXDestroyPbuffer(display_, pbuffer_);
-        XCloseDisplay(display_);
+        // The display stays open: closing it unloads the driver, and the driver keeps a little
+        // memory from feedback mode whose leak report could then no longer be traced to it.
     }
 
     struct Vertex {
