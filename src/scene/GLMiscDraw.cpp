@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "context/XOpenGL.h"
 #include "scene/GLMisc.h"
 
 namespace vantor {
@@ -25,10 +26,10 @@ void GLAPIENTRY TessBegin(GLenum mode) { glBegin(mode); }
 void GLAPIENTRY TessEnd() { glEnd(); }
 void GLAPIENTRY TessVertex(void* data) { glVertex3fv(static_cast<const GLfloat*>(data)); }
 
-// The texture coordinate of a vertex is its X and Y.
+// The texture coordinate of a vertex is its X and Y, sent to the units the routing chose.
 void GLAPIENTRY TessVertexTextured(void* data) {
     const auto* v = static_cast<const GLfloat*>(data);
-    glTexCoord2fv(v);
+    TexCoordDispatch.glTexCoord2fv(v);
     glVertex3fv(v);
 }
 

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "context/XOpenGL.h"
 #include "scene/GLMisc.h"
 
 using namespace vantor;
@@ -115,14 +116,18 @@ TEST_F(TessellationTest, ConcaveOutlineIsFilledExactly) {
     EXPECT_NEAR(SignedArea(Capture(*nodes, false, &up, 1, true)), 7500.0f, 1.0f);
 }
 
-TEST_F(TessellationTest, TexturedVerticesCarryTheirXAndY) {
+TEST_F(TessellationTest, TexturedVerticesCarryTheirXAndYThroughTheRouting) {
     auto nodes = Nodes({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}});
+    TexCoordDispatch.MapTexCoordsMain();
     std::vector<Vertex> v = Capture(*nodes, true);
     ASSERT_EQ(v.size(), 6u);
     for (const Vertex& p : v) {
         EXPECT_NEAR(p.s, (p.x - 50) / 50, 1e-5f);
         EXPECT_NEAR(p.t, (p.y - 50) / 50, 1e-5f);
     }
+    // Routed nowhere, the coordinates are dropped.
+    TexCoordDispatch.MapTexCoordsNull();
+    for (const Vertex& p : Capture(*nodes, true)) EXPECT_EQ(p.s, -7.0f);
 }
 
 TEST_F(TessellationTest, SelfCrossingOutlineUsesCombinedVertices) {
