@@ -514,6 +514,10 @@ void TWinControl::WndProc(TMessage& message) {
     case WM_PAINT:
         DoPaint();
         break;
+    case WM_SIZE:  // posted by a control to itself: handle its size again
+        Realign();
+        Resize();
+        break;
     default:
         break;
     }
