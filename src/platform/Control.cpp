@@ -451,6 +451,8 @@ void TWinControl::CreateWnd() {
         InputOutput, params.visual ? static_cast<Visual*>(params.visual) : CopyFromParent, mask, &attributes);
     trap.Check("Cannot create the window of " + (Name().empty() ? std::string("a control") : Name()));
     handle_ = window;
+    visual_ = params.visual;
+    colormap_ = params.colormap;
     Application().RegisterWindow(handle_, this);
     for (TWinControl* c : children_) c->CreateWnd();
     if (visible_) XMapWindow(display, handle_);
@@ -494,7 +496,7 @@ void TWinControl::Update() {
 
 void TWinControl::DoPaint() {
     if (!handle_ || !Showing()) return;
-    TCanvas canvas(handle_, EffectiveFont());
+    TCanvas canvas(handle_, visual_, colormap_, EffectiveFont());
     Paint(canvas);
 }
 

@@ -223,6 +223,8 @@ private:
     bool mouse_inside_ = false;
     bool aligning_ = false;
     XWindow handle_ = 0;
+    void* visual_ = nullptr;       // as created: null and 0 for the parent's (the screen's)
+    unsigned long colormap_ = 0;
     // Double-click detection.
     uint32_t last_press_time_ = 0;
     unsigned last_press_button_ = 0;

@@ -190,11 +190,11 @@ int TFont::LineHeight() const { return Handle()->ascent + Handle()->descent; }
 
 // --- Canvas ------------------------------------------------------------------------------
 
-TCanvas::TCanvas(XWindow window, const TFont& font) : font_(font) {
+TCanvas::TCanvas(XWindow window, void* visual, unsigned long colormap, const TFont& font) : font_(font) {
     Display* display = XDisplay::Get();
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
-    draw_ = XftDrawCreate(display, window, attributes.visual, attributes.colormap);
+    if (!visual) visual = DefaultVisual(display, XDisplay::Screen());
+    if (!colormap) colormap = DefaultColormap(display, XDisplay::Screen());
+    draw_ = XftDrawCreate(display, window, static_cast<Visual*>(visual), colormap);
     if (!draw_) throw EXError("Cannot paint on window");
 }
 

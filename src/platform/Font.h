@@ -89,7 +89,8 @@ private:
 // Paints on one window for the length of a paint.
 class TCanvas {
 public:
-    TCanvas(XWindow window, const TFont& font);
+    // visual (a Visual*) and colormap: the window's, or null and 0 for the screen's defaults.
+    TCanvas(XWindow window, void* visual, unsigned long colormap, const TFont& font);
     ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
