@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace vantor {
 
@@ -47,7 +48,11 @@ struct XErrorHandling {
 
 Display* XDisplay::Get() {
     if (!g_display) {
-        g_display = XOpenDisplay(nullptr);
+        // A server that resets after its last client left refuses connections for a moment.
+        for (int attempt = 0; !g_display && attempt < 20; ++attempt) {
+            if (attempt) usleep(50000);
+            g_display = XOpenDisplay(nullptr);
+        }
         if (!g_display) throw EXError("Cannot open the X display");
         InstallErrorHandler();
     }
