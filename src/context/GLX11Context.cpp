@@ -63,36 +63,46 @@ GLXContext CreateGLXContext(GLXFBConfig config, GLXContext share) {
     return context;
 }
 
+void CreateRoot() {
+    TRootContext& root = Root();
+    if (!LoadOpenGLLibraries()) RaiseLastOSError();
+    ResolveWindowSystemEntryPoints();
+    const int attributes[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DRAWABLE_TYPE,
+                              GLX_PBUFFER_BIT, GLX_DOUBLEBUFFER, True, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(Dpy(), XDisplay::Screen(), attributes, &count);
+    if (!configs || count == 0) {
+        if (configs) XFree(configs);
+        SetLastSystemError(0, "no frame-buffer configuration for the root context");
+        RaiseLastOSError();
+    }
+    GLXFBConfig config = configs[0];
+    XFree(configs);
+    root.context = CreateGLXContext(config, nullptr);
+    if (!root.context) {
+        SetLastSystemError(LastSystemErrorCode(), "cannot create the root OpenGL context");
+        RaiseLastOSError();
+    }
+    root.configId = ConfigAttrib(config, GLX_FBCONFIG_ID);
+    // Current without drawable where the implementation allows it, else on a tiny buffer.
+    XErrorTrap trap;
+    Bool ok = glXMakeContextCurrent(Dpy(), None, None, root.context);
+    if (!ok || trap.Failed()) {
+        const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+        root.pbuffer = glXCreatePbuffer(Dpy(), config, size);
+    }
+    glXMakeContextCurrent(Dpy(), None, None, nullptr);
+}
+
+// The root plays the part of a bootstrap context: its failure is reported as such.
 void AcquireRoot() {
     TRootContext& root = Root();
     if (!root.context) {
-        if (!LoadOpenGLLibraries()) RaiseLastOSError();
-        ResolveWindowSystemEntryPoints();
-        const int attributes[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DRAWABLE_TYPE,
-                                  GLX_PBUFFER_BIT, GLX_DOUBLEBUFFER, True, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(Dpy(), XDisplay::Screen(), attributes, &count);
-        if (!configs || count == 0) {
-            if (configs) XFree(configs);
-            SetLastSystemError(0, "no frame-buffer configuration for the root context");
-            RaiseLastOSError();
+        try {
+            CreateRoot();
+        } catch (const EOSError& e) {
+            throw Exception(std::string("Unable to create legacy context\r\nEOSError: ") + e.what());
         }
-        GLXFBConfig config = configs[0];
-        XFree(configs);
-        root.context = CreateGLXContext(config, nullptr);
-        if (!root.context) {
-            SetLastSystemError(LastSystemErrorCode(), "cannot create the root OpenGL context");
-            RaiseLastOSError();
-        }
-        root.configId = ConfigAttrib(config, GLX_FBCONFIG_ID);
-        // Current without drawable where the implementation allows it, else on a tiny buffer.
-        XErrorTrap trap;
-        Bool ok = glXMakeContextCurrent(Dpy(), None, None, root.context);
-        if (!ok || trap.Failed()) {
-            const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
-            root.pbuffer = glXCreatePbuffer(Dpy(), config, size);
-        }
-        glXMakeContextCurrent(Dpy(), None, None, nullptr);
     }
     ++root.users;
 }

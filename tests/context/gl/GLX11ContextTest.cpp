@@ -278,11 +278,6 @@ TEST_F(ContextGL, OpenGLErrorsAreRaisedWithTheirText) {
     EXPECT_NO_THROW(RaiseOnGLError());
 }
 
-} // namespace
-} // namespace vantor::test
-
-namespace vantor::test {
-namespace {
 
 TEST_F(ContextGL, DestroyingAParentWindowReleasesTheContextsBelowIt) {
     TTestWindow form(64, 64);
@@ -303,6 +298,52 @@ TEST_F(ContextGL, DestroyingAParentWindowReleasesTheContextsBelowIt) {
     form.Destroy(); // tells the hooks first, while the windows still exist
     EXPECT_FALSE(inner->HasPlatformContext());
     EXPECT_EQ(WatchedWindowCount(), 0);
+}
+
+
+TEST_F(ContextGL, FloatColorAsksForFloatConfigs) {
+    Display* display = XDisplay::Get();
+    const int floatConfigs[] = {GLX_RENDER_TYPE, GLX_RGBA_FLOAT_BIT_ARB, GLX_DRAWABLE_TYPE,
+                                GLX_PBUFFER_BIT, None};
+    int count = 0;
+    if (GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), floatConfigs, &count))
+        XFree(configs);
+    auto context = NewContext(0, {});
+    context->SetColorBitCount(128);
+    if (count == 0) {
+        // The software rasterizer offers none, although the server names the extension.
+        EXPECT_THROW(
+            {
+                try {
+                    context->CreateOffscreen(0, 4, 4);
+                } catch (const Exception& e) {
+                    EXPECT_STREQ(e.what(), "Format not supported for pbuffer operation.");
+                    throw;
+                }
+            },
+            Exception);
+        return;
+    }
+    context->CreateOffscreen(0, 4, 4);
+    EXPECT_EQ(ConfigValue(*context, GLX_RENDER_TYPE) & GLX_RGBA_FLOAT_BIT_ARB,
+              GLX_RGBA_FLOAT_BIT_ARB);
+}
+
+
+TEST_F(ContextGL, OffscreenContextsNeedPixelBuffers) {
+    auto context = NewContext(24, {});
+    X11(*context).ChooseWindowVisual(); // discovery has just run: the flags stand as they are
+    GLCaps.WS_ARB_pbuffer = false;      // as on a window system without pixel buffers
+    try {
+        context->CreateOffscreen(0, 4, 4);
+        ADD_FAILURE() << "created";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "WGL_ARB_pbuffer support required.");
+    }
+    GLCaps.WS_ARB_pbuffer = true;
+    EXPECT_FALSE(context->HasPlatformContext());
+    context->CreateOffscreen(0, 4, 4);
+    EXPECT_TRUE(context->HasPlatformContext());
 }
 
 } // namespace
