@@ -8,6 +8,7 @@
 // for the whole process: ActiveGLContext().
 
 #include "context/GLCrossPlatform.h"
+#include "platform/Sets.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,16 +34,7 @@ enum TGLAntiAliasing : uint8_t { aaDefault, aaNone, aa2x, aa2xHQ, aa4x, aa4xHQ }
 
 enum TGLContextOption : uint8_t { cfDoubleBuffered = 0, cfStereo = 1 };
 
-// The set of TGLContextOption values (bit n for option n).
-struct TGLContextFlags {
-    uint8_t bits = 0;
-    TGLContextFlags() = default;
-    TGLContextFlags(std::initializer_list<TGLContextOption> options) {
-        for (auto o : options) bits |= uint8_t(1u << o);
-    }
-    bool Contains(TGLContextOption o) const { return bits & (1u << o); }
-    bool operator==(const TGLContextFlags&) const = default;
-};
+using TGLContextFlags = TSet<TGLContextOption>;
 
 enum TGLRasterizerKind : uint8_t { rkUnknown, rkHardware, rkSoftware };
 

@@ -5,6 +5,7 @@
 // forget it (RestoreDefaults, RestoreDefaultMaterial, ForgetPolygonModes, ForgetTextureBindings).
 
 #include "math/VectorGeometry.h"
+#include "platform/Sets.h"
 
 #include <GL/gl.h>
 
@@ -24,13 +25,7 @@ inline constexpr int kCapabilityCount = 22;
 extern const GLenum kCapabilityEnums[kCapabilityCount];
 
 // A set of capabilities: bit n for ordinal n.
-struct TGLCapabilities {
-    uint32_t bits = 0;
-    bool Contains(TGLCapability c) const { return bits & (1u << c); }
-    void Include(TGLCapability c) { bits |= 1u << c; }
-    void Exclude(TGLCapability c) { bits &= ~(1u << c); }
-    bool operator==(const TGLCapabilities&) const = default;
-};
+using TGLCapabilities = TSet<TGLCapability>;
 
 // Emission, ambient, diffuse and specular of one face, in this order.
 struct TMaterialColors {

@@ -5,8 +5,6 @@
 
 namespace vantor {
 
-TTexCoordDispatch TexCoordDispatch;
-
 namespace {
 
 constexpr const char* kUnit = "XOpenGL";
@@ -92,6 +90,9 @@ const TTexCoordChannels kMainChannels = {
 };
 
 } // namespace
+
+// After the channel tables, which its constructor installs.
+TTexCoordDispatch TexCoordDispatch;
 
 TTexCoordDispatch::TTexCoordDispatch() : TTexCoordChannels(kNullChannels) { MapTexCoordsNull(); }
 

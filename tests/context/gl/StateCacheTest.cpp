@@ -67,7 +67,7 @@ TEST_F(StateCacheGL, CapabilitiesReachOpenGLOnlyOnChange) {
     glEnable(GL_FOG);
     cache.DisableCap(capFog);
     EXPECT_FALSE(glIsEnabled(GL_FOG));
-    EXPECT_EQ(cache.EnabledCaps().bits, 1u << capBlend);
+    EXPECT_EQ(cache.EnabledCaps(), TGLCapabilities{capBlend});
 
     // Every capability reaches its own OpenGL enum.
     const GLenum expected[] = {0x0BC0, 0x0D80, 0x0BE2, 0x0B57, 0x0B44, 0x0B71, 0x0BD0, 0x0B60,
