@@ -1,0 +1,67 @@
+#pragma once
+// The scene: a non-visual component that owns the two roots of its object tree (ordinary objects
+// and cameras), keeps the slots of its light sources, holds back change signals while asked to,
+// and hands progress steps to its objects.
+
+#include <array>
+#include <unordered_set>
+
+#include "scene/GLMisc.h"
+#include "scene/SceneObject.h"
+
+namespace vantor {
+
+class TGLLightSource;
+
+class TVantor : public TGLUpdateAbleComponent {
+public:
+    VANTOR_CLASS(TVantor)
+
+    static constexpr int kMaxLights = 8;
+
+    explicit TVantor(TComponent* owner);
+    ~TVantor() override;
+
+    TVantorRootObject* ObjectRoot() const { return object_root_; }
+    TVantorRootObject* CameraRoot() const { return camera_root_; }
+
+    TGLObjectsSorting ObjectsSorting() const { return objects_sorting_; }
+    void SetObjectsSorting(TGLObjectsSorting value);
+    TGLVisibilityCulling VisibilityCulling() const { return visibility_culling_; }
+    void SetVisibilityCulling(TGLVisibilityCulling value);
+    const TGLProgressEvent& OnProgress() const { return on_progress_; }
+
+    // Light slots: slot i drives OpenGL light i.
+    TGLLightSource* LightSlot(int index) const { return light_slots_.at(index); }
+    void RegisterLight(TGLLightSource* light);
+    void UnregisterLight(TGLLightSource* light);
+    // The same for every light source in the subtree of object, object included.
+    void RegisterLightsIn(TGLBaseSceneObject* object);
+    void UnregisterLightsIn(TGLBaseSceneObject* object);
+
+    void SignalChange(TObject* sender) override;
+    bool ChangesHeld() const;
+    int HoldCount() const { return hold_count_; }
+    void HoldChanges();
+    void ReleaseChanges();
+
+    // One progress step for the object root, then the camera root.
+    void Progress(double deltaTime, double newTime);
+
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+
+private:
+    friend class TGLBaseSceneObject;
+    // Every object whose Scene is this one, in the tree or detached from it; when the scene goes,
+    // the detached ones forget it.
+    std::unordered_set<TGLBaseSceneObject*> attached_;
+    TVantorRootObject* object_root_ = nullptr;
+    TVantorRootObject* camera_root_ = nullptr;
+    std::array<TGLLightSource*, kMaxLights> light_slots_{};
+    int hold_count_ = 0;
+    TGLObjectsSorting objects_sorting_ = osRenderBlendedLast;
+    TGLVisibilityCulling visibility_culling_ = vcNone;
+    TGLProgressEvent on_progress_;
+};
+
+} // namespace vantor

@@ -1,0 +1,33 @@
+#pragma once
+// What a custom scene object asks of the material it carries. The materials unit derives its
+// material class from this one and registers it under the name "TGLMaterial" with a factory that
+// takes the owning scene object as its owner; every custom scene object then creates one in its
+// constructor. Without that registration custom scene objects carry no material.
+
+#include <memory>
+
+#include "scene/GLMisc.h"
+
+namespace vantor {
+
+struct TRenderContextInfo;
+class TGLCustomSceneObject;
+
+class TGLSceneMaterial : public TGLUpdateAbleObject {
+public:
+    VANTOR_CLASS(TGLSceneMaterial)
+    using TGLUpdateAbleObject::TGLUpdateAbleObject;
+
+    // A new material owned by object, or none when no material class is registered.
+    static std::unique_ptr<TGLSceneMaterial> Create(TGLCustomSceneObject& object);
+
+    virtual bool UsesBlending() const = 0;
+    virtual void Apply(TRenderContextInfo& rci) = 0;
+    // True when the geometry must be drawn once more (a multi-pass material).
+    virtual bool Revert(TRenderContextInfo& rci) = 0;
+    virtual void ReleaseTextureHandles() = 0;
+    // Completes loading once the form has been read.
+    virtual void Loaded() {}
+};
+
+} // namespace vantor

@@ -1,0 +1,282 @@
+#pragma once
+// The node of the scene tree: hierarchy, local frame, cached matrices, change handling, progress.
+//
+// A scene object is a component (named, owned for freeing by its owner, normally the form, and
+// streamed with it) and at the same time the owner of its children. Both ownerships coexist:
+// freeing an object detaches it from its parent and removes it from its owner's component list,
+// so whichever of the two frees it first, it is freed once.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "math/GeometryBB.h"
+#include "math/VectorGeometry.h"
+#include "platform/ClassRegistry.h"
+#include "scene/GLMisc.h"
+#include "scene/ObjectItems.h"
+
+namespace vantor {
+
+inline constexpr const char* kVantorUnit = "Vantor";
+
+struct TRenderContextInfo;
+class TVantor;
+class TGLBaseSceneObject;
+class TGLSceneMaterial;
+template <class T> class TClassBuilder;
+
+enum TObjectTrait : std::uint8_t { otNoList, otAltersState, otNeverCulled };
+using TObjectTraits = TSet<TObjectTrait>;
+
+enum TChangeFlag : std::uint8_t { cfLocal, cfWorld, cfInverse, cfGeometry };
+using TChangeFlags = TSet<TChangeFlag>;
+
+enum TGLCameraInvarianceMode : std::uint8_t { cimNone, cimPosition, cimOrientation };
+
+// What a silhouette outline is asked for: seen from ViewPoint (Style 0) or along a parallel
+// direction (Style 1), optionally capped.
+struct TOutlineRequest {
+    TVec3 ViewPoint;
+    TVec3 LightDirection;
+    int Style = 0;
+    bool Capped = false;
+};
+
+// An outline: vertices, edges as index pairs and cap triangles as index triples.
+struct TGLSilhouette {
+    std::vector<TVec4> Vertices;
+    std::vector<int> Indices;
+    std::vector<int> CapIndices;
+};
+
+class TGLBaseSceneObject : public TGLCoordinatesUpdateAbleComponent {
+public:
+    VANTOR_CLASS(TGLBaseSceneObject)
+
+    explicit TGLBaseSceneObject(TComponent* owner);
+    ~TGLBaseSceneObject() override;
+
+    // ---- Tree ----
+    int ChildCount() const { return children_ ? static_cast<int>(children_->size()) : 0; }
+    // The child at index; an index out of range raises the list's index error.
+    TGLBaseSceneObject* Child(int index) const;
+    bool HasChildrenList() const { return children_ != nullptr; }
+    TGLBaseSceneObject* Parent() const { return parent_; }
+    TVantor* Scene() const { return scene_; }
+    int IndexInParent() const;
+
+    virtual void AppendChild(TGLBaseSceneObject* child);
+    virtual void InsertChild(int index, TGLBaseSceneObject* child);
+    // A new object of the class, owned for freeing by this object's owner, appended (or put
+    // first) as a child.
+    virtual TGLBaseSceneObject* AppendNewChild(const TClassInfo& objectClass);
+    virtual TGLBaseSceneObject* PrependNewChild(const TClassInfo& objectClass);
+    template <class T> T* AppendNewChild() {
+        return static_cast<T*>(AppendNewChild(T::StaticClass()));
+    }
+    template <class T> T* PrependNewChild() {
+        return static_cast<T*>(PrependNewChild(T::StaticClass()));
+    }
+    virtual void RemoveChild(TGLBaseSceneObject* child, bool keepChildren);
+    virtual void Reparent(TGLBaseSceneObject* newParent);
+    void MoveToIndex(int index);
+    virtual void FreeAllChildren();
+    void AttachToScene(TVantor* scene);
+
+    // ---- Frame and matrices ----
+    TGLCoordinates* Position() const { return position_.get(); }
+    TGLCoordinates* Direction() const { return direction_.get(); }
+    TGLCoordinates* Up() const { return up_.get(); }
+    TGLCoordinates* Scale() const { return scale_.get(); }
+    void SetPosition(const TGLCoordinates& value);
+    void SetDirection(const TGLCoordinates& value);
+    void SetUp(const TGLCoordinates& value);
+    void SetScale(const TGLCoordinates& value);
+
+    const TMat4& LocalTransform();
+    void SetLocalTransform(const TMat4& m);
+    const TMat4& WorldTransform();
+    const TMat4& InverseWorldTransform();
+    TVec4 WorldPosition();
+    TVec4 WorldDirection();
+    TVec4 WorldUp();
+    TVec4 LocalToWorld(const TVec4& v);
+    TVec4 WorldToLocal(const TVec4& v);
+    TVec3 WorldPointToLocal(const TVec3& p);
+    TVec4 LeftAxis() const;
+    TVec4 RightAxis() const;
+    float SquaredDistanceTo(const TVec4& p);
+    TVec4 HalfExtents() const;
+    float EnclosingRadius() const;
+    float EnclosingRadiusUnscaled() const;
+    // Box of the object and its subtree in the object's own axes, relative to its own origin.
+    TAabb TreeBounds();
+
+    virtual TVec4 CentreWorld();
+    virtual TVec4 HalfExtentsUnscaled() const;
+    virtual bool ContainsPoint(const TVec4& point);
+    virtual bool IntersectRay(const TVec4& start, const TVec4& vector, TVec4* point = nullptr,
+                              TVec4* normal = nullptr);
+    virtual std::unique_ptr<TGLSilhouette> BuildOutline(const TOutlineRequest& request);
+
+    // ---- Orientation and moves ----
+    float PitchAngle() const;
+    float TurnAngle() const;
+    float RollAngle() const;
+    void SetPitchAngle(float value);
+    void SetTurnAngle(float value);
+    void SetRollAngle(float value);
+    void MoveForward(float distance);
+    void RotateAboutWorldAxes(float xAngle, float yAngle, float zAngle);
+    void OrbitAround(TGLBaseSceneObject* anchor, float pitchDelta, float turnDelta);
+
+    void InvalidateTransform();
+    void InvalidateWorldTransforms();
+    TChangeFlags ChangeFlags() const { return changes_; }
+
+    // ---- Change handling ----
+    void SignalChange(TObject* sender) override;
+    bool ChangesHeld() const;
+    int HoldCount() const { return hold_count_; }
+    virtual void HoldChanges();
+    virtual void ReleaseChanges();
+    void OwnCoordinatesChanged(TGLCoordinates* coordinates) override;
+
+    // ---- Drawing state (used by the render traversal) ----
+    bool Visible() const { return visible_; }
+    virtual void SetVisible(bool value);
+    bool ShowAxes() const { return show_axes_; }
+    void SetShowAxes(bool value);
+    TGLObjectsSorting ObjectsSorting() const { return objects_sorting_; }
+    void SetObjectsSorting(TGLObjectsSorting value);
+    TGLVisibilityCulling VisibilityCulling() const { return visibility_culling_; }
+    void SetVisibilityCulling(TGLVisibilityCulling value);
+    TObjectTraits Traits() const { return traits_; }
+    virtual bool IsTranslucent() const { return false; }
+    // The OpenGL calls of the object's own geometry in its own frame; nothing here.
+    virtual void EmitGeometry(TRenderContextInfo& rci);
+    virtual void InvalidateGeometry();
+    void ClearGeometryChanged() { changes_.Exclude(cfGeometry); }
+    virtual void ReleaseList();
+    void ReleaseListsInTree();
+
+    // ---- Progress, behaviours, effects ----
+    void Advance(const TProgressStep& step) override;
+    const TGLProgressEvent& OnProgress() const { return on_progress_; }
+    void SetOnProgress(TGLProgressEvent handler) { on_progress_ = std::move(handler); }
+    TGLBehaviours& Behaviours();
+    TGLObjectEffects& Effects();
+    bool HasBehaviours() const { return behaviours_ && behaviours_->Count() > 0; }
+    bool HasEffects() const { return effects_ && effects_->Count() > 0; }
+    float TagFloat() const { return tag_float_; }
+    void SetTagFloat(float value) { tag_float_ = value; }
+
+    // ---- Component ----
+    void Assign(const TPersistent* source) override;
+    void Loaded() override;
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+    TComponent* GetParentComponent() const override { return parent_; }
+    bool HasParent() const override { return true; }
+    void SetParentComponent(TComponent* parent) override;
+    void DefineProperties(TFiler& filer) override;
+
+protected:
+    TObjectTraits traits_;
+    TChangeFlags changes_{cfLocal, cfWorld, cfInverse, cfGeometry};
+    TGLProgressEvent on_progress_;
+    // The root of a scene under which the form reader puts an object of this class.
+    virtual TGLBaseSceneObject* RootIn(TVantor& scene) const;
+    // Publishes the frame, drawing and progress properties of the object classes that show them.
+    template <class T> static void PublishSceneObject(TClassBuilder<T>& b);
+
+private:
+    friend class TVantor;
+    static TGLBaseSceneObject* NewSceneObject(const TClassInfo& objectClass, TComponent* owner);
+    void RebuildLocal();
+    void UpdateLocal() {
+        if (changes_.Contains(cfLocal)) RebuildLocal();
+    }
+    void RotateByAngle(float& entry, float value, const TVec4& axis);
+    void TakeOutCameras();
+    TGLCoordinates& Angles() { return *angles_; }
+
+    TMat4 local_ = Mat4Identity;
+    std::unique_ptr<std::array<TMat4, 2>> world_;  // world, inverse world: on first need
+    std::unique_ptr<TGLCoordinates> position_, direction_, up_, scale_, angles_;
+    TGLBaseSceneObject* parent_ = nullptr;
+    TVantor* scene_ = nullptr;
+    std::unique_ptr<std::vector<std::unique_ptr<TGLBaseSceneObject>>> children_;
+    bool visible_ = true;
+    int hold_count_ = 0;
+    bool show_axes_ = false;
+    bool recomputing_ = false;
+    TGLObjectsSorting objects_sorting_ = osInherited;
+    TGLVisibilityCulling visibility_culling_ = vcInherited;
+    std::unique_ptr<TGLBehaviours> behaviours_;
+    std::unique_ptr<TGLObjectEffects> effects_;
+    float tag_float_ = 0;
+};
+
+// A scene object with a material and a hint text.
+class TGLCustomSceneObject : public TGLBaseSceneObject {
+public:
+    VANTOR_CLASS(TGLCustomSceneObject)
+
+    explicit TGLCustomSceneObject(TComponent* owner);
+    ~TGLCustomSceneObject() override;
+
+    // The material, or none while no material class is registered (see TGLSceneMaterial).
+    TGLSceneMaterial* Material() const { return material_.get(); }
+    const std::string& Hint() const { return hint_; }
+    void SetHint(std::string value) { hint_ = std::move(value); }
+    bool IsTranslucent() const override;
+    void ReleaseList() override;
+    void Assign(const TPersistent* source) override;
+    void Loaded() override;
+
+protected:
+    std::unique_ptr<TGLSceneMaterial> material_;
+
+private:
+    std::string hint_;
+};
+
+// Base of the material-bearing primitives; publishes Material.
+class TVantorObject : public TGLCustomSceneObject {
+public:
+    VANTOR_CLASS(TVantorObject)
+    using TGLCustomSceneObject::TGLCustomSceneObject;
+    void SetMaterial(const TGLSceneMaterial& value);
+};
+
+// Drawn without applying its material.
+class TGLImmaterialSceneObject : public TGLCustomSceneObject {
+public:
+    VANTOR_CLASS(TGLImmaterialSceneObject)
+    using TGLCustomSceneObject::TGLCustomSceneObject;
+};
+
+class TGLCameraInvariantObject : public TGLImmaterialSceneObject {
+public:
+    VANTOR_CLASS(TGLCameraInvariantObject)
+    using TGLImmaterialSceneObject::TGLImmaterialSceneObject;
+    TGLCameraInvarianceMode CamInvarianceMode() const { return cam_invariance_mode_; }
+    void SetCamInvarianceMode(TGLCameraInvarianceMode value);
+    void Assign(const TPersistent* source) override;
+
+private:
+    TGLCameraInvarianceMode cam_invariance_mode_ = cimNone;
+};
+
+// One of the two roots of a scene; its owner must be the scene.
+class TVantorRootObject : public TGLBaseSceneObject {
+public:
+    VANTOR_CLASS(TVantorRootObject)
+    explicit TVantorRootObject(TComponent* owner);
+};
+
+} // namespace vantor

@@ -1,0 +1,158 @@
+// Class information and published properties of the scene objects, the scene and the camera.
+#include "platform/Properties.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/Scene.h"
+#include "scene/SceneMaterial.h"
+#include "scene/SceneObject.h"
+
+namespace vantor {
+
+template <class T>
+void TGLBaseSceneObject::PublishSceneObject(TClassBuilder<T>& b) {
+    b.Enumeration("ObjectsSorting", &T::ObjectsSorting, &T::SetObjectsSorting,
+                  ObjectsSortingNames())
+        .Default(osInherited);
+    b.Enumeration("VisibilityCulling", &T::VisibilityCulling, &T::SetVisibilityCulling,
+                  VisibilityCullingNames())
+        .Default(vcInherited);
+    b.Object("Direction", &T::Direction);
+    b.Single("PitchAngle", &T::PitchAngle, &T::SetPitchAngle);
+    b.Object("Position", &T::Position);
+    b.Single("RollAngle", &T::RollAngle, &T::SetRollAngle);
+    b.Object("Scale", &T::Scale);
+    b.Boolean("ShowAxes", &T::ShowAxes, &T::SetShowAxes).Default(false);
+    b.Single("TurnAngle", &T::TurnAngle, &T::SetTurnAngle);
+    b.Object("Up", &T::Up);
+    b.Boolean("Visible", &T::Visible, &T::SetVisible).Default(true);
+    b.Event("OnProgress", &T::on_progress_);
+    b.String("Hint", &T::Hint, &T::SetHint);
+}
+
+namespace {
+
+const TEnumInfo& CameraInvarianceModeNames() {
+    static const TEnumInfo info("TGLCameraInvarianceMode", {"cimNone", "cimPosition", "cimOrientation"});
+    return info;
+}
+
+const TEnumInfo& CameraStyleNames() {
+    static const TEnumInfo info("TGLCameraStyle", {"csPerspective", "csOrthogonal", "csOrtho2D",
+                                                   "csCustom", "csInfinitePerspective"});
+    return info;
+}
+
+} // namespace
+
+const TClassInfo& TGLBaseSceneObject::StaticClass() {
+    static const TClassInfo info =
+        DefineClass<TGLBaseSceneObject, TGLCoordinatesUpdateAbleComponent>(
+            "TGLBaseSceneObject", [](TClassBuilder<TGLBaseSceneObject>& b) {
+                b.Single("TagFloat", &TGLBaseSceneObject::TagFloat, &TGLBaseSceneObject::SetTagFloat);
+            });
+    return info;
+}
+
+const TClassInfo& TGLCustomSceneObject::StaticClass() {
+    static const TClassInfo info =
+        DefineClass<TGLCustomSceneObject, TGLBaseSceneObject>("TGLCustomSceneObject");
+    return info;
+}
+
+const TClassInfo& TVantorObject::StaticClass() {
+    static const TClassInfo info = DefineClass<TVantorObject, TGLCustomSceneObject>(
+        "TVantorObject", [](TClassBuilder<TVantorObject>& b) {
+            b.Object("Material", &TVantorObject::Material)
+                .Stored(std::function<bool(const TObject*)>([](const TObject* o) {
+                    return static_cast<const TVantorObject*>(o)->Material() != nullptr;
+                }));
+            PublishSceneObject(b);
+        });
+    return info;
+}
+
+const TClassInfo& TGLImmaterialSceneObject::StaticClass() {
+    static const TClassInfo info = DefineClass<TGLImmaterialSceneObject, TGLCustomSceneObject>(
+        "TGLImmaterialSceneObject",
+        [](TClassBuilder<TGLImmaterialSceneObject>& b) { PublishSceneObject(b); });
+    return info;
+}
+
+const TClassInfo& TGLCameraInvariantObject::StaticClass() {
+    static const TClassInfo info =
+        DefineClass<TGLCameraInvariantObject, TGLImmaterialSceneObject>(
+            "TGLCameraInvariantObject", [](TClassBuilder<TGLCameraInvariantObject>& b) {
+                b.Enumeration("CamInvarianceMode", &TGLCameraInvariantObject::CamInvarianceMode,
+                              &TGLCameraInvariantObject::SetCamInvarianceMode,
+                              CameraInvarianceModeNames())
+                    .Default(cimNone);
+            });
+    return info;
+}
+
+const TClassInfo& TVantorRootObject::StaticClass() {
+    static const TClassInfo info =
+        DefineClass<TVantorRootObject, TGLBaseSceneObject>("TVantorRootObject");
+    return info;
+}
+
+const TClassInfo& TGLCamera::StaticClass() {
+    static const TClassInfo info =
+        DefineClass<TGLCamera, TGLBaseSceneObject>("TGLCamera", [](TClassBuilder<TGLCamera>& b) {
+            b.Single("DepthOfView", &TGLCamera::DepthOfView, &TGLCamera::SetDepthOfView)
+                .Default(100);
+            b.Single("FocalLength", &TGLCamera::FocalLength, &TGLCamera::SetFocalLength)
+                .Default(50);
+            b.Single("SceneScale", &TGLCamera::SceneScale, &TGLCamera::SetSceneScale).Default(1);
+            b.Single("NearPlaneBias", &TGLCamera::NearPlaneBias, &TGLCamera::SetNearPlaneBias)
+                .Default(1);
+            b.Component("TargetObject", &TGLCamera::TargetObject, &TGLCamera::SetTargetObject);
+            b.Enumeration("CameraStyle", &TGLCamera::CameraStyle, &TGLCamera::SetCameraStyle,
+                          CameraStyleNames())
+                .Default(csPerspective);
+            b.Object("Position", &TGLCamera::Position);
+            b.Object("Direction", &TGLCamera::Direction);
+            b.Object("Up", &TGLCamera::Up);
+            b.Event("OnProgress", &TGLCamera::on_progress_);
+        });
+    return info;
+}
+
+const TClassInfo& TGLLightSource::StaticClass() {
+    static const TClassInfo info = DefineClass<TGLLightSource, TGLBaseSceneObject>(
+        "TGLLightSource", [](TClassBuilder<TGLLightSource>& b) {
+            b.Object("Position", &TGLLightSource::Position);
+            b.Event("OnProgress", &TGLLightSource::on_progress_);
+        });
+    return info;
+}
+
+const TClassInfo& TVantor::StaticClass() {
+    static const TClassInfo info =
+        DefineClass<TVantor, TGLUpdateAbleComponent>("TVantor", [](TClassBuilder<TVantor>& b) {
+            b.Enumeration("ObjectsSorting", &TVantor::ObjectsSorting, &TVantor::SetObjectsSorting,
+                          ObjectsSortingNames())
+                .Default(osRenderBlendedLast);
+            b.Enumeration("VisibilityCulling", &TVantor::VisibilityCulling,
+                          &TVantor::SetVisibilityCulling, VisibilityCullingNames())
+                .Default(vcNone);
+            b.Event("OnProgress", &TVantor::on_progress_);
+        });
+    return info;
+}
+
+namespace {
+const TClassRegistration registrations[] = {
+    TClassRegistration(TGLBaseSceneObject::StaticClass()),
+    TClassRegistration(TGLCustomSceneObject::StaticClass()),
+    TClassRegistration(TVantorObject::StaticClass()),
+    TClassRegistration(TGLImmaterialSceneObject::StaticClass()),
+    TClassRegistration(TGLCameraInvariantObject::StaticClass()),
+    TClassRegistration(TVantorRootObject::StaticClass()),
+    TClassRegistration(TGLCamera::StaticClass()),
+    TClassRegistration(TGLLightSource::StaticClass()),
+    TClassRegistration(TVantor::StaticClass()),
+};
+} // namespace
+
+} // namespace vantor
