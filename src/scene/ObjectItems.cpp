@@ -67,8 +67,8 @@ int TGLObjectItem::Index() const {
 
 void TGLObjectItem::Advance(const TProgressStep&) {}
 
-void TGLObjectItem::WriteData(std::vector<std::uint8_t>&) const {}
-void TGLObjectItem::ReadData(std::span<const std::uint8_t>) {}
+void TGLObjectItem::WriteToArchive(TComponentDataWriter&) const {}
+void TGLObjectItem::ReadFromArchive(TComponentDataReader&) {}
 
 void TGLObjectItem::Assign(const TPersistent* source) {
     if (source && &source->ClassType() == &ClassType()) return;
@@ -125,36 +125,6 @@ std::unique_ptr<TGLObjectItem> NewItem(const TClassInfo& cls, const TClassInfo& 
     return std::unique_ptr<TGLObjectItem>(static_cast<TGLObjectItem*>(cls.Create(nullptr)));
 }
 
-void PutUInt32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// Reads the stream data from front to back; running past its end raises EReadError.
-class DataCursor {
-public:
-    explicit DataCursor(std::span<const std::uint8_t> data) : data_(data) {}
-    std::uint32_t UInt32() {
-        auto bytes = Take(4);
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= std::uint32_t{bytes[i]} << (8 * i);
-        return v;
-    }
-    std::span<const std::uint8_t> Take(std::size_t n) {
-        if (n > data_.size() - pos_)
-            throw EReadError("Item data ends at offset " + std::to_string(data_.size()) +
-                             ", " + std::to_string(n) + " more bytes expected at offset " +
-                             std::to_string(pos_));
-        auto part = data_.subspan(pos_, n);
-        pos_ += n;
-        return part;
-    }
-    bool AtEnd() const { return pos_ == data_.size(); }
-
-private:
-    std::span<const std::uint8_t> data_;
-    std::size_t pos_ = 0;
-};
-
 } // namespace
 
 void TGLObjectItems::Assign(const TPersistent* source) {
@@ -174,30 +144,26 @@ void TGLObjectItems::Assign(const TPersistent* source) {
 }
 
 std::vector<std::uint8_t> TGLObjectItems::SaveData() const {
-    std::vector<std::uint8_t> out;
-    PutUInt32(out, 0);
-    PutUInt32(out, static_cast<std::uint32_t>(items_.size()));
+    TComponentDataWriter writer;
+    writer.WriteInteger(0);
+    writer.WriteInteger(static_cast<std::int32_t>(items_.size()));
     for (const TGLObjectItem* item : items_) {
-        const std::string& name = item->ClassName();
-        PutUInt32(out, static_cast<std::uint32_t>(name.size()));
-        out.insert(out.end(), name.begin(), name.end());
-        std::vector<std::uint8_t> own;
-        item->WriteData(own);
-        PutUInt32(out, static_cast<std::uint32_t>(own.size()));
-        out.insert(out.end(), own.begin(), own.end());
+        writer.WriteString(item->ClassName());
+        item->WriteToArchive(writer);
     }
-    return out;
+    return writer.Data();
 }
 
 void TGLObjectItems::LoadData(std::span<const std::uint8_t> data) {
-    DataCursor in(data);
-    const std::uint32_t version = in.UInt32();
+    TComponentDataReader reader(data);
+    const std::int32_t version = reader.ReadInteger();
     if (version != 0) throw EReadError("Unknown item data version " + std::to_string(version));
-    const std::uint32_t count = in.UInt32();
+    const std::int32_t count = reader.ReadInteger();
+    if (count < 0) throw EReadError("Negative item count " + std::to_string(count));
+    // Each item takes some bytes, so a count beyond the data ends the loop with an error.
     std::vector<std::unique_ptr<TGLObjectItem>> loaded;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        auto name = in.Take(in.UInt32());
-        const std::string className(name.begin(), name.end());
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::string className = reader.ReadString();
         const TClassInfo* cls = GetClass(className);
         if (!cls) throw EReadError("Class " + className + " not found");
         try {
@@ -205,11 +171,9 @@ void TGLObjectItems::LoadData(std::span<const std::uint8_t> data) {
         } catch (const EConvertError& e) {
             throw EReadError(e.what());
         }
-        loaded.back()->ReadData(in.Take(in.UInt32()));
+        loaded.back()->ReadFromArchive(reader);
     }
-    if (!in.AtEnd()) throw EReadError("Unexpected data after the last item");
+    if (!reader.AtEnd()) throw EReadError("Unexpected data after the last item");
     Clear();
     for (auto& item : loaded) Add(item.release());
 }
-
-} // namespace vantor

@@ -7,6 +7,9 @@
 #include <span>
 #include <vector>
 
+#include "platform/FormReader.h"
+#include "platform/FormWriter.h"
+
 #include "platform/Component.h"
 #include "scene/GLMisc.h"
 
@@ -32,9 +35,9 @@ public:
     virtual void Advance(const TProgressStep& step);
     // From an item of the same class nothing to copy here; other classes are refused.
     void Assign(const TPersistent* source) override;
-    // The item's own values inside the list's stream data; nothing here.
-    virtual void WriteData(std::vector<std::uint8_t>& out) const;
-    virtual void ReadData(std::span<const std::uint8_t> data);
+    // The item's own values inside its list's stream data; nothing here.
+    virtual void WriteToArchive(TComponentDataWriter& writer) const;
+    virtual void ReadFromArchive(TComponentDataReader& reader);
 
 private:
     friend class TGLObjectItems;
@@ -63,8 +66,8 @@ public:
     // Items replaced by copies of the source's items, each of its source's class.
     void Assign(const TPersistent* source) override;
 
-    // The stream data: the version (0), the item count, then per item its class name and its own
-    // data, each with its length; integers are 32-bit little-endian.
+    // The stream data, through the component data writer: the version (0), the item count, then
+    // per item its class name and its own values.
     std::vector<std::uint8_t> SaveData() const;
     // Replaces the items by those of the data; bad data raises EReadError and changes nothing.
     void LoadData(std::span<const std::uint8_t> data);

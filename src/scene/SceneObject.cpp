@@ -301,7 +301,17 @@ bool TGLBaseSceneObject::ContainsPoint(const TVec4& point) {
     return std::fabs(local.x) <= h.x && std::fabs(local.y) <= h.y && std::fabs(local.z) <= h.z;
 }
 
-bool TGLBaseSceneObject::IntersectRay(const TVec4&, const TVec4&, TVec4*, TVec4*) { return false; }
+// Without a shape of its own an object is hit where the ray meets its enclosing sphere.
+bool TGLBaseSceneObject::IntersectRay(const TVec4& start, const TVec4& vector, TVec4* point,
+                                      TVec4* normal) {
+    const TVec4 centre = CentreWorld();
+    TVec4 first{}, second{};
+    if (RaySphereHits(start, Vec4Normalized(vector), centre, EnclosingRadius(), first, second) == 0)
+        return false;
+    if (point) *point = first;
+    if (normal) *normal = Vec4Normalized(Vec4Diff(first, centre));
+    return true;
+}
 
 TAabb TGLBaseSceneObject::TreeBounds() {
     // The children's boxes are taken unscaled; only the final box gets this object's scale.

@@ -11,10 +11,10 @@ namespace vantor {
 template <class T>
 void TGLBaseSceneObject::PublishSceneObject(TClassBuilder<T>& b) {
     b.Enumeration("ObjectsSorting", &T::ObjectsSorting, &T::SetObjectsSorting,
-                  ObjectsSortingNames())
+                  ObjectsSortingInfo())
         .Default(osInherited);
     b.Enumeration("VisibilityCulling", &T::VisibilityCulling, &T::SetVisibilityCulling,
-                  VisibilityCullingNames())
+                  VisibilityCullingInfo())
         .Default(vcInherited);
     b.Object("Direction", &T::Direction);
     b.Single("PitchAngle", &T::PitchAngle, &T::SetPitchAngle);
@@ -131,10 +131,10 @@ const TClassInfo& TVantor::StaticClass() {
     static const TClassInfo info =
         DefineClass<TVantor, TGLUpdateAbleComponent>("TVantor", [](TClassBuilder<TVantor>& b) {
             b.Enumeration("ObjectsSorting", &TVantor::ObjectsSorting, &TVantor::SetObjectsSorting,
-                          ObjectsSortingNames())
+                          ObjectsSortingInfo())
                 .Default(osRenderBlendedLast);
             b.Enumeration("VisibilityCulling", &TVantor::VisibilityCulling,
-                          &TVantor::SetVisibilityCulling, VisibilityCullingNames())
+                          &TVantor::SetVisibilityCulling, VisibilityCullingInfo())
                 .Default(vcNone);
             b.Event("OnProgress", &TVantor::on_progress_);
         });

@@ -261,6 +261,25 @@ TEST(SceneObjectFrame, MoveForwardAndTreeBounds) {
     EXPECT_NEAR(box.Max.y, 0.5f, 1e-6f);
 }
 
+TEST(SceneObjectFrame, PointAndRayQueries) {
+    TGLBaseSceneObject o(nullptr);
+    o.Position()->SetAsPoint(0, 0, -10);
+    o.Scale()->SetComponents(2, 2, 2, 0);
+    EXPECT_TRUE(o.ContainsPoint({0.9f, -0.9f, -10.9f, 1}));
+    EXPECT_FALSE(o.ContainsPoint({1.1f, 0, -10, 1}));
+    TVec4 point{}, normal{};
+    ASSERT_TRUE(o.IntersectRay({0, 0, 0, 1}, {0, 0, -3, 0}, &point, &normal));
+    const float r = std::sqrt(3.0f);
+    ExpectVec(point, 0, 0, -10 + r, 1, 1e-5f);
+    ExpectVec(normal, 0, 0, 1, 0, 1e-5f);
+    EXPECT_FALSE(o.IntersectRay({0, 0, 0, 1}, {0, 0, 1, 0}));
+    EXPECT_FALSE(o.IntersectRay({0, 5, 0, 1}, {0, 0, -1, 0}));
+    EXPECT_NEAR(o.SquaredDistanceTo({0, 0, 0, 1}), 100, 1e-4f);
+
+    TGLCamera camera(nullptr);
+    EXPECT_FALSE(camera.IntersectRay({0, 0, 5, 1}, {0, 0, -1, 0}));
+}
+
 TEST(SceneObjectFrame, BuildOutline) {
     TGLBaseSceneObject o(nullptr);
     TOutlineRequest request{{0, 0, 10}, {0, 0, 0}, 1, true};
