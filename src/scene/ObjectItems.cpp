@@ -177,3 +177,5 @@ void TGLObjectItems::LoadData(std::span<const std::uint8_t> data) {
     Clear();
     for (auto& item : loaded) Add(item.release());
 }
+
+} // namespace vantor

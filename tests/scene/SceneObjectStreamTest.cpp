@@ -164,20 +164,27 @@ TEST(SceneObjectStream, BehavioursAndEffectsTravelAsBinaryData) {
     EXPECT_EQ(o2->Effects().Items(0)->OwnerBaseSceneObject(), o2);
     EXPECT_FALSE(dynamic_cast<TGLBaseSceneObject*>(again->FindComponent("Plain"))->HasBehaviours());
 
+    auto data = [](std::int32_t version, std::int32_t count, std::vector<std::string> classes) {
+        TComponentDataWriter w;
+        w.WriteInteger(version);
+        w.WriteInteger(count);
+        for (const std::string& c : classes) w.WriteString(c);
+        return w.Data();
+    };
     struct Row {
         const char* name;
         std::vector<std::uint8_t> data;
     };
-    const std::vector<Row> bad = {
-        {"truncated", {0, 0, 0, 0, 1, 0}},
-        {"huge count", {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"unknown class", {0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 'T', 'Q', 'Z', 0, 0, 0, 0}},
-        {"effect among behaviours",
-         {0, 0, 0, 0, 1, 0, 0, 0, 15, 0, 0, 0, 'T', 'G', 'L', 'O', 'b', 'j', 'e', 'c', 't', 'E',
-          'f', 'f', 'e', 'c', 't', 0, 0, 0, 0}},
-        {"trailing bytes", {0, 0, 0, 0, 0, 0, 0, 0, 7}},
-        {"version", {1, 0, 0, 0, 0, 0, 0, 0}},
+    std::vector<Row> bad = {
+        {"version", data(1, 0, {})},
+        {"negative count", data(0, -1, {})},
+        {"count beyond the data", data(0, 1000000000, {"TGLBehaviour"})},
+        {"unknown class", data(0, 1, {"TNoSuchBehaviour"})},
+        {"effect among behaviours", data(0, 1, {"TGLObjectEffect"})},
+        {"trailing bytes", data(0, 1, {"TGLBehaviour", "TGLBehaviour"})},
+        {"truncated", data(0, 1, {"TGLBehaviour"})},
     };
+    bad.back().data.pop_back();
     for (const Row& row : bad) {
         SCOPED_TRACE(row.name);
         EXPECT_THROW(o2->Behaviours().LoadData(row.data), EReadError);
