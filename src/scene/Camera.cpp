@@ -22,23 +22,15 @@ void TGLCamera::SetFocalLength(float value) {
 }
 
 void TGLCamera::SetSceneScale(float value) {
-    if (value == 0) value = 1;
-    if (value == scene_scale_) return;
-    scene_scale_ = value;
-    SignalChange(this);
+    StoreAndSignal(scene_scale_, value == 0 ? 1.0f : value);
 }
 
 void TGLCamera::SetNearPlaneBias(float value) {
-    if (!(value > 0)) value = 1;
-    if (value == near_plane_bias_) return;
-    near_plane_bias_ = value;
-    SignalChange(this);
+    StoreAndSignal(near_plane_bias_, value > 0 ? value : 1.0f);
 }
 
 void TGLCamera::SetCameraStyle(TGLCameraStyle value) {
-    if (value == camera_style_) return;
-    camera_style_ = value;
-    SignalChange(this);
+    StoreAndSignal(camera_style_, value);
 }
 
 void TGLCamera::SetTargetObject(TGLBaseSceneObject* value) {

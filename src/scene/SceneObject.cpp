@@ -92,7 +92,7 @@ void TGLBaseSceneObject::AppendChild(TGLBaseSceneObject* child) {
     // Callers detach the child first; detaching here keeps a child from sitting in two lists.
     if (child->parent_) child->parent_->RemoveChild(child, false);
     if (scene_) scene_->RegisterLightsIn(child);
-    if (!children_) children_ = std::make_unique<std::vector<std::unique_ptr<TGLBaseSceneObject>>>();
+    if (!children_) children_ = std::make_unique<TChildList>();
     children_->emplace_back(child);
     child->parent_ = this;
     child->AttachToScene(scene_);
@@ -104,7 +104,7 @@ void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
     CheckNoCycle(this, child);
     const int limit = ChildCount() - (child->parent_ == this ? 1 : 0);
     if (index < 0 || index > limit) RaiseListIndexError(index);
-    if (!children_) children_ = std::make_unique<std::vector<std::unique_ptr<TGLBaseSceneObject>>>();
+    if (!children_) children_ = std::make_unique<TChildList>();
     if (child->parent_) child->parent_->RemoveChild(child, false);
     children_->emplace(children_->begin() + index, child);
     child->parent_ = this;
@@ -351,11 +351,13 @@ std::unique_ptr<TGLSilhouette> TGLBaseSceneObject::BuildOutline(const TOutlineRe
     constexpr float kStep = 0.2991993f;
     auto outline = std::make_unique<TGLSilhouette>();
     for (int i = 0; i < kSegments; ++i) {
-        const TVec3 p = Vec3Blend2(a, b, radius * std::cos(i * kStep), radius * std::sin(i * kStep));
+        const float angle = i * kStep;
+        const TVec3 p = Vec3Blend2(a, b, radius * std::cos(angle), radius * std::sin(angle));
         outline->Vertices.push_back(Vec4AsPoint(p));
         const int next = (i + 1) % kSegments;
         outline->Indices.insert(outline->Indices.end(), {i, next});
-        if (request.Capped) outline->CapIndices.insert(outline->CapIndices.end(), {kSegments, i, next});
+        if (request.Capped)
+            outline->CapIndices.insert(outline->CapIndices.end(), {kSegments, i, next});
     }
     if (request.Capped) outline->Vertices.push_back(Origin4);
     return outline;
@@ -417,7 +419,8 @@ void TGLBaseSceneObject::RotateAboutWorldAxes(float xAngle, float yAngle, float 
     SetLocalTransform(m);
 }
 
-void TGLBaseSceneObject::OrbitAround(TGLBaseSceneObject* anchor, float pitchDelta, float turnDelta) {
+void TGLBaseSceneObject::OrbitAround(TGLBaseSceneObject* anchor, float pitchDelta,
+                                     float turnDelta) {
     if (!anchor) return;
     const TVec4 offset = Vec4Diff(WorldPosition(), anchor->WorldPosition());
     const float dist = Vec4Length3(offset);
@@ -491,28 +494,16 @@ void TGLBaseSceneObject::OwnCoordinatesChanged(TGLCoordinates* c) {
 
 // ---- Drawing state ---------------------------------------------------------------------------
 
-void TGLBaseSceneObject::SetVisible(bool value) {
-    if (value == visible_) return;
-    visible_ = value;
-    SignalChange(this);
-}
+void TGLBaseSceneObject::SetVisible(bool value) { StoreAndSignal(visible_, value); }
 
-void TGLBaseSceneObject::SetShowAxes(bool value) {
-    if (value == show_axes_) return;
-    show_axes_ = value;
-    SignalChange(this);
-}
+void TGLBaseSceneObject::SetShowAxes(bool value) { StoreAndSignal(show_axes_, value); }
 
 void TGLBaseSceneObject::SetObjectsSorting(TGLObjectsSorting value) {
-    if (value == objects_sorting_) return;
-    objects_sorting_ = value;
-    SignalChange(this);
+    StoreAndSignal(objects_sorting_, value);
 }
 
 void TGLBaseSceneObject::SetVisibilityCulling(TGLVisibilityCulling value) {
-    if (value == visibility_culling_) return;
-    visibility_culling_ = value;
-    SignalChange(this);
+    StoreAndSignal(visibility_culling_, value);
 }
 
 void TGLBaseSceneObject::EmitGeometry(TRenderContextInfo&) {}
@@ -574,9 +565,7 @@ void TVantorObject::SetMaterial(const TGLSceneMaterial& value) {
 }
 
 void TGLCameraInvariantObject::SetCamInvarianceMode(TGLCameraInvarianceMode value) {
-    if (value == cam_invariance_mode_) return;
-    cam_invariance_mode_ = value;
-    SignalChange(this);
+    StoreAndSignal(cam_invariance_mode_, value);
 }
 
 namespace {

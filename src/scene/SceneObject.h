@@ -188,6 +188,12 @@ protected:
     TObjectTraits traits_;
     TChangeFlags changes_{cfLocal, cfWorld, cfInverse, cfGeometry};
     TGLProgressEvent on_progress_;
+    // Stores a property value and signals the change; nothing when the value is the same.
+    template <class V> void StoreAndSignal(V& field, V value) {
+        if (field == value) return;
+        field = value;
+        SignalChange(this);
+    }
     // The root of a scene under which the form reader puts an object of this class.
     virtual TGLBaseSceneObject* RootIn(TVantor& scene) const;
     // Publishes the frame, drawing and progress properties of the object classes that show them.
@@ -209,7 +215,8 @@ private:
     std::unique_ptr<TGLCoordinates> position_, direction_, up_, scale_, angles_;
     TGLBaseSceneObject* parent_ = nullptr;
     TVantor* scene_ = nullptr;
-    std::unique_ptr<std::vector<std::unique_ptr<TGLBaseSceneObject>>> children_;
+    using TChildList = std::vector<std::unique_ptr<TGLBaseSceneObject>>;
+    std::unique_ptr<TChildList> children_;
     bool visible_ = true;
     int hold_count_ = 0;
     bool show_axes_ = false;

@@ -32,7 +32,8 @@ void TGLBaseSceneObject::PublishSceneObject(TClassBuilder<T>& b) {
 namespace {
 
 const TEnumInfo& CameraInvarianceModeNames() {
-    static const TEnumInfo info("TGLCameraInvarianceMode", {"cimNone", "cimPosition", "cimOrientation"});
+    static const TEnumInfo info("TGLCameraInvarianceMode",
+                                {"cimNone", "cimPosition", "cimOrientation"});
     return info;
 }
 
@@ -48,7 +49,8 @@ const TClassInfo& TGLBaseSceneObject::StaticClass() {
     static const TClassInfo info =
         DefineClass<TGLBaseSceneObject, TGLCoordinatesUpdateAbleComponent>(
             "TGLBaseSceneObject", [](TClassBuilder<TGLBaseSceneObject>& b) {
-                b.Single("TagFloat", &TGLBaseSceneObject::TagFloat, &TGLBaseSceneObject::SetTagFloat);
+                b.Single("TagFloat", &TGLBaseSceneObject::TagFloat,
+                         &TGLBaseSceneObject::SetTagFloat);
             });
     return info;
 }

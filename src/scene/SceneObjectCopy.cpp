@@ -127,7 +127,8 @@ TGLBaseSceneObject* TGLCamera::RootIn(TVantor& scene) const { return scene.Camer
 void TGLBaseSceneObject::DefineProperties(TFiler& filer) {
     TGLCoordinatesUpdateAbleComponent::DefineProperties(filer);
     filer.DefineBinaryProperty(
-        "BehavioursData", [this](std::span<const std::uint8_t> data) { Behaviours().LoadData(data); },
+        "BehavioursData",
+        [this](std::span<const std::uint8_t> data) { Behaviours().LoadData(data); },
         [this] { return Behaviours().SaveData(); }, HasBehaviours());
     filer.DefineBinaryProperty(
         "EffectsData", [this](std::span<const std::uint8_t> data) { Effects().LoadData(data); },

@@ -32,7 +32,8 @@ void ExpectVec(const TVec4& v, float x, float y, float z, float w, float tol = 1
 
 void ExpectMat(const TMat4& a, const TMat4& b, float tol) {
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(a(i, j), b(i, j), tol) << "element " << i << "," << j;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(a(i, j), b(i, j), tol) << "element " << i << "," << j;
 }
 
 bool SameBits(const TMat4& a, const TMat4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }

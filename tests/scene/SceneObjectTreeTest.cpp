@@ -214,8 +214,8 @@ TEST(SceneObjectTree, AdvanceVisitsChildrenLastFirstThenItemsThenSelf) {
     for (const char* n : {"A", "B"}) p->AppendChild(Make(&form, n));
     p->Child(0)->AppendChild(Make(&form, "A1"));
     auto record = [&log](TObject* sender, double dt, double t) {
-        log.push_back(static_cast<TComponent*>(sender)->Name() + "@" + std::to_string(int(dt * 10)) +
-                      "/" + std::to_string(int(t)));
+        log.push_back(static_cast<TComponent*>(sender)->Name() + "@" +
+                      std::to_string(int(dt * 10)) + "/" + std::to_string(int(t)));
     };
     for (TGLBaseSceneObject* o : {p, p->Child(0), p->Child(1), p->Child(0)->Child(0)})
         o->SetOnProgress(record);
