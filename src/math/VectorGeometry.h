@@ -254,25 +254,30 @@ TMat4 Mat4RotZ(float sine, float cosine);
 // Turns by −angle about the axis (row vectors); the axis need not have unit length.
 TMat4 Mat4RotAxis(const TVec3& axis, float angle);
 TMat4 Mat4RotAxis(const TVec4& axis, float angle);
+// The paths behind Mat4Mul and Vec4MulMat, each callable on its own so that tests reach all.
 namespace detail {
 TMat4 Mat4MulScalar(const TMat4& a, const TMat4& b);
 // A·B on 256-bit registers, two result rows at a time; only when gVectorPath is vpAVX.
 TMat4 Mat4MulAvx(const TMat4& a, const TMat4& b);
 TVec4 Vec4MulMatScalar(const TVec4& v, const TMat4& m);
+
+#if VANTOR_HAVE_SSE
+inline TMat4 Mat4MulSse(const TMat4& a, const TMat4& b) {
+    TMat4 r;
+    const __m128 b0 = _mm_loadu_ps(b.data()), b1 = _mm_loadu_ps(b.data() + 4);
+    const __m128 b2 = _mm_loadu_ps(b.data() + 8), b3 = _mm_loadu_ps(b.data() + 12);
+    for (int i = 0; i < 4; ++i)
+        _mm_storeu_ps(r.data() + 4 * i, simd::RowTimes(_mm_loadu_ps(a.data() + 4 * i), b0, b1, b2, b3));
+    return r;
+}
+#endif
 } // namespace detail
 
 // A·B, element (i, j) = sum over k of A(i, k)·B(k, j).
 inline TMat4 Mat4Mul(const TMat4& a, const TMat4& b) {
 #if VANTOR_HAVE_SSE
     if (gVectorPath == vpAVX) [[likely]] return detail::Mat4MulAvx(a, b);
-    if (gVectorPath == vpSSE) [[likely]] {
-        TMat4 r;
-        const __m128 b0 = _mm_loadu_ps(b.data()), b1 = _mm_loadu_ps(b.data() + 4);
-        const __m128 b2 = _mm_loadu_ps(b.data() + 8), b3 = _mm_loadu_ps(b.data() + 12);
-        for (int i = 0; i < 4; ++i)
-            _mm_storeu_ps(r.data() + 4 * i, simd::RowTimes(_mm_loadu_ps(a.data() + 4 * i), b0, b1, b2, b3));
-        return r;
-    }
+    if (gVectorPath == vpSSE) [[likely]] return detail::Mat4MulSse(a, b);
 #endif
     return detail::Mat4MulScalar(a, b);
 }

@@ -152,6 +152,33 @@ TEST(VectorGeometry, MatrixConventionRowVectorsAndProductOrder) {
     EXPECT_TRUE(Vec3Near(Vec3MulMatPoint({1, 2, 3}, projective), {12, 4, 6}, 0));
 }
 
+TEST(VectorGeometry, EveryProductPathMatchesTheElementDefinition) {
+    const TMat4 a = SampleMatrix();
+    const TMat4 b = Mat4Mul(Mat4RotAxis(TVec3{1, 1, 0}, 0.4f), Mat4ScaleTranslate({2, 3, 0.5f}, {1, -7, 2}));
+    TMat4 expected;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += double(a(i, k)) * b(k, j);
+            expected(i, j) = float(sum);
+        }
+    EXPECT_TRUE(Mat4Near(detail::Mat4MulScalar(a, b), expected, 1e-5f));
+#if VANTOR_HAVE_SSE
+    EXPECT_TRUE(Mat4Near(detail::Mat4MulSse(a, b), expected, 1e-5f));
+    if (gVectorPath == vpAVX) {
+        EXPECT_TRUE(Mat4Near(detail::Mat4MulAvx(a, b), expected, 1e-5f));
+    }
+#endif
+    EXPECT_TRUE(Mat4Near(Mat4Mul(a, b), expected, 1e-5f));
+    const TVec4 v{0.5f, -2, 3, 1};
+    const TVec4 scalar = detail::Vec4MulMatScalar(v, b), packed = Vec4MulMat(v, b);
+    for (int j = 0; j < 4; ++j) {
+        const float e = v.x * b(0, j) + v.y * b(1, j) + v.z * b(2, j) + v.w * b(3, j);
+        EXPECT_NEAR((&scalar.x)[j], e, 1e-5f) << j;
+        EXPECT_NEAR((&packed.x)[j], e, 1e-5f) << j;
+    }
+}
+
 TEST(VectorGeometry, RotationSenses) {
     const float quarter = float(M_PI / 2);
     struct Row {
