@@ -232,11 +232,16 @@ TEST(Application, ExceptionDisplayShowsTheMessageAndTheProgramGoesOn) {
 
 // Runs last: Run ends the application's loop for good.
 TEST(Application, RunIdlesUntilTheMainFormClosesAndFreesIt) {
-    bool created = false, destroyed = false, child_destroyed = false;
+    bool created = false, destroyed = false, child_destroyed = false, owned_destroyed = false;
     struct Child : TWinControl {
         using TWinControl::TWinControl;
         bool* flag = nullptr;
         ~Child() override { *flag = true; }
+    };
+    struct Owned : TComponent {  // a non-visual component of the form, as a scene is
+        using TComponent::TComponent;
+        bool* flag = nullptr;
+        ~Owned() override { *flag = true; }
     };
     // OnCreate runs once CreateForm has the form complete.
     struct CreatingForm : TForm {
@@ -249,6 +254,7 @@ TEST(Application, RunIdlesUntilTheMainFormClosesAndFreesIt) {
     auto* child = new Child(main);
     child->SetParent(main);
     child->flag = &child_destroyed;
+    (new Owned(main))->flag = &owned_destroyed;
     main->OnDestroy = [&](TObject*) { destroyed = true; };
 
     int idles = 0;
@@ -263,6 +269,7 @@ TEST(Application, RunIdlesUntilTheMainFormClosesAndFreesIt) {
     EXPECT_TRUE(Application().Terminated());
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(child_destroyed);
+    EXPECT_TRUE(owned_destroyed);
     EXPECT_EQ(Application().MainForm(), nullptr);
 }
 

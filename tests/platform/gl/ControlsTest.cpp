@@ -268,13 +268,14 @@ TEST_F(ControlsTest, KeyPreviewAndButtonsByKeyboard) {
     ClickTab(1);
     ASSERT_TRUE(PumpUntil([&] { return form->page->ActivePageIndex() == 1; }));
     EXPECT_EQ(form->ActiveControl(), form->page);  // a tab click focuses the page control
+    form->button2->SetTabOrder(0);  // the tab order decides, not the order of creation
     Xdo("key Tab");
-    ASSERT_TRUE(PumpUntil([&] { return form->button1->Focused(); }));
+    ASSERT_TRUE(PumpUntil([&] { return form->button2->Focused(); }));
     Xdo("key space");
-    ASSERT_TRUE(PumpUntil([&] { return form->button1_clicks == 1; }));
-    Xdo("key Tab Return");
     ASSERT_TRUE(PumpUntil([&] { return form->button2_clicks == 1; }));
-    EXPECT_EQ(form->button1_clicks, 1);
+    Xdo("key Tab Return");
+    ASSERT_TRUE(PumpUntil([&] { return form->button1_clicks == 1; }));
+    EXPECT_EQ(form->button2_clicks, 1);
     EXPECT_EQ(form->keys, (std::u32string{27, U'a', U' ', U'\r'}));  // the form previews them
 
     // A mouse click on a button, and a press that leaves it before release is no click.
