@@ -208,7 +208,9 @@ bool TApplication::ProcessTimers() {
         if (read(t.fd, &expirations, sizeof expirations) == sizeof expirations && expirations)
             due.emplace_back(t.window, t.id);  // expirations collapse into one WM_TIMER
     }
-    for (auto [window, id] : due) {
+    for (const auto& [dueWindow, dueId] : due) {
+        const XWindow window = dueWindow;  // a lambda may not capture a structured binding (clang)
+        const uintptr_t id = dueId;
         // A handler may have killed this timer meanwhile.
         bool alive = std::any_of(timers_.begin(), timers_.end(),
                                  [&](const Timer& t) { return t.window == window && t.id == id; });
