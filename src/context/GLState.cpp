@@ -1,5 +1,7 @@
 #include "context/GLState.h"
 
+#include "math/Exceptions.h"
+
 #include <cstring>
 
 #ifndef GL_TEXTURE_RECTANGLE_NV
@@ -111,6 +113,7 @@ void TGLStateCache::RestoreDefaultMaterial() {
 }
 
 void TGLStateCache::BindTextureCached(int slot, GLenum target, GLuint name) {
+    Assert(slot >= 0 && slot < 8, "GLState", "BindTextureCached: slot outside 0..7");
     if (boundTextures_[slot] == name) return;
     glBindTexture(target, name);
     boundTextures_[slot] = name;

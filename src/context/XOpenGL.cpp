@@ -161,7 +161,8 @@ uint32_t TTexCoordDispatch::TexCoordUnitMask() const {
     case mtcmDual: return 3;
     case mtcmArbitrary: {
         uint32_t mask = 0;
-        for (GLenum unit : unitList_) mask |= 1u << (unit - GL_TEXTURE0);
+        for (GLenum unit : unitList_)
+            if (unit - GL_TEXTURE0 < 32) mask |= 1u << (unit - GL_TEXTURE0);
         return mask;
     }
     default:

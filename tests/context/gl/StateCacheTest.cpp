@@ -187,6 +187,8 @@ TEST_F(StateCacheGL, TextureBindings) {
     fresh.BindTextureCached(0, GL_TEXTURE_2D, 0);
     EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0);
     glDeleteTextures(1, &texture);
+    EXPECT_THROW(fresh.BindTextureCached(8, GL_TEXTURE_2D, 1), EAssertionFailed);
+    EXPECT_THROW(fresh.BindTextureCached(-1, GL_TEXTURE_2D, 1), EAssertionFailed);
 }
 
 TEST_F(StateCacheGL, TextureMatrixAndFrontFace) {
