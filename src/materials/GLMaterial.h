@@ -1,0 +1,147 @@
+#pragma once
+// Face properties and materials: the colours, polygon mode, face culling, blending and lighting
+// options that an object applies through the state cache just before its geometry is drawn.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "materials/GLColor.h"
+#include "platform/Sets.h"
+#include "scene/SceneMaterial.h"
+
+namespace vantor {
+
+struct TRenderContextInfo;
+class TGLLibMaterial;
+class TGLMaterialLibrary;
+
+// 0 .. 128, as glMateriali takes it.
+using TShininess = std::uint8_t;
+inline constexpr int kMaxShininess = 128;
+
+enum TPolygonMode : std::uint8_t { pmFill, pmLines, pmPoints };
+
+enum TBlendingMode : std::uint8_t {
+    bmOpaque,
+    bmTransparency,
+    bmAdditive,
+    bmAlphaTest50,
+    bmAlphaTest100,
+    bmModulate
+};
+
+enum TMaterialOption : std::uint8_t { moIgnoreFog, moNoLighting };
+using TMaterialOptions = TSet<TMaterialOption>;
+
+enum TFaceCulling : std::uint8_t { fcBufferDefault, fcCull, fcNoCull };
+
+// The OpenGL polygon mode (GL_FILL, GL_LINE, GL_POINT) of a TPolygonMode.
+std::uint32_t GLPolygonMode(TPolygonMode mode);
+
+class TGLFaceProperties : public TGLUpdateAbleObject {
+public:
+    VANTOR_CLASS(TGLFaceProperties)
+
+    explicit TGLFaceProperties(TPersistent* owner);
+    ~TGLFaceProperties() override;
+
+    TGLColor* Ambient() const { return ambient_.get(); }
+    TGLColor* Diffuse() const { return diffuse_.get(); }
+    TGLColor* Emission() const { return emission_.get(); }
+    TGLColor* Specular() const { return specular_.get(); }
+    // Each copies the given colour into the owned one and signals once.
+    void SetAmbient(const TGLColor& value) { SetColor(*ambient_, value); }
+    void SetDiffuse(const TGLColor& value) { SetColor(*diffuse_, value); }
+    void SetEmission(const TGLColor& value) { SetColor(*emission_, value); }
+    void SetSpecular(const TGLColor& value) { SetColor(*specular_, value); }
+
+    TShininess Shininess() const { return shininess_; }
+    // Values above 128 are refused with an assertion failure.
+    void SetShininess(TShininess value);
+    TPolygonMode PolygonMode() const { return polygon_mode_; }
+    void SetPolygonMode(TPolygonMode value);
+
+    // From other face properties: everything copied, then one signal; other sources are ignored.
+    void Assign(const TPersistent* source) override;
+
+    // The lit form: material colours and polygon mode through the state cache.
+    void ApplyToFace(TRenderContextInfo& rci, std::uint32_t face) const;
+    // The unlit form: the diffuse colour as the current colour, and the polygon mode.
+    void ApplyAsColor(TRenderContextInfo& rci, std::uint32_t face) const;
+
+private:
+    void SetColor(TGLColor& own, const TGLColor& value);
+
+    std::unique_ptr<TGLColor> ambient_;
+    std::unique_ptr<TGLColor> diffuse_;
+    std::unique_ptr<TGLColor> emission_;
+    TShininess shininess_ = 0;
+    TPolygonMode polygon_mode_ = pmFill;
+    std::unique_ptr<TGLColor> specular_;
+};
+
+class TGLMaterial : public TGLSceneMaterial {
+public:
+    VANTOR_CLASS(TGLMaterial)
+
+    // The owner is a scene object or a library material.
+    explicit TGLMaterial(TPersistent* owner);
+    ~TGLMaterial() override;
+
+    // Created on first read.
+    TGLFaceProperties* BackProperties() const;
+    bool HasBackProperties() const { return back_ != nullptr; }
+    TGLFaceProperties* FrontProperties() const { return front_.get(); }
+    void SetBackProperties(const TGLFaceProperties& value);
+    void SetFrontProperties(const TGLFaceProperties& value);
+
+    TBlendingMode BlendingMode() const { return blending_mode_; }
+    void SetBlendingMode(TBlendingMode value);
+    TMaterialOptions MaterialOptions() const { return options_; }
+    void SetMaterialOptions(TMaterialOptions value);
+    TFaceCulling FaceCulling() const { return face_culling_; }
+    void SetFaceCulling(TFaceCulling value);
+
+    TGLMaterialLibrary* MaterialLibrary() const { return library_; }
+    // Stores the library and resolves LibMaterialName in it again.
+    void SetMaterialLibrary(TGLMaterialLibrary* value);
+    const std::string& LibMaterialName() const { return lib_material_name_; }
+    // Links the library material of that name (none when there is no such item); raises
+    // "Error: Cyclic material reference detected!" for a chain of 16 or more library materials.
+    void SetLibMaterialName(const std::string& value);
+    TGLLibMaterial* LinkedLibMaterial() const { return linked_; }
+
+    // From another material: everything, with the library link resolved again, then one signal.
+    void Assign(const TPersistent* source) override;
+
+    bool UsesBlending() const override;
+    void Apply(TRenderContextInfo& rci) override;
+    bool Revert(TRenderContextInfo& rci) override;
+    void ReleaseTextureHandles() override;
+
+    // Tells the owner: a scene object gets SignalChange, a library material notifies its users.
+    void SignalChange(TObject* sender) override;
+    // Tells the owner that the link changed: a scene object recompiles its geometry, a library
+    // material notifies its users structurally.
+    void NotifyStructureChanged();
+
+private:
+    friend class TGLLibMaterial;
+    friend class TGLMaterialLibrary;
+    // Called by a library material or a library that goes away.
+    void DropLibraryLink();
+    void DropLibrary();
+    bool OwnPropertiesStored() const { return linked_ == nullptr; }
+
+    mutable std::unique_ptr<TGLFaceProperties> back_;
+    std::unique_ptr<TGLFaceProperties> front_;
+    TBlendingMode blending_mode_ = bmOpaque;
+    TMaterialOptions options_;
+    TFaceCulling face_culling_ = fcBufferDefault;
+    TGLMaterialLibrary* library_ = nullptr;
+    std::string lib_material_name_;
+    TGLLibMaterial* linked_ = nullptr;
+};
+
+} // namespace vantor
