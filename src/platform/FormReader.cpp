@@ -186,19 +186,24 @@ private:
         ReadBody(comp, node);
     }
 
+    // The object that holds the last property of a dotted path (Material.FrontProperties.Diffuse
+    // for Material.FrontProperties.Diffuse.Color), walking the owned sub-objects from instance.
+    static TObject* OwnerOfLast(TObject* instance, const std::vector<std::string>& path) {
+        for (size_t i = 0; i + 1 < path.size(); ++i) {
+            const TPropInfo* info = instance->ClassType().FindProperty(path[i]);
+            if (info == nullptr || info->Kind() != TPropKind::Object)
+                throw TPropertyError{"Property " + path[i] + " does not exist"};
+            instance = info->GetObject(instance);
+            if (instance == nullptr) throw TPropertyError{"Property " + path[i] + " is not set"};
+        }
+        return instance;
+    }
+
     void ReadProperty(TComponent* comp, const TFormProperty& prop) {
         std::string where = Describe(comp);
         for (const std::string& part : prop.path) where += "." + part;
         try {
-            TObject* instance = comp;
-            for (size_t i = 0; i + 1 < prop.path.size(); ++i) {
-                const TPropInfo* info = instance->ClassType().FindProperty(prop.path[i]);
-                if (info == nullptr || info->Kind() != TPropKind::Object)
-                    throw TPropertyError{"Property " + prop.path[i] + " does not exist"};
-                instance = info->GetObject(instance);
-                if (instance == nullptr) throw TPropertyError{"Property " + prop.path[i] + " is not set"};
-            }
-            SetValue(comp, instance, prop.path.back(), prop.value, where);
+            SetValue(comp, OwnerOfLast(comp, prop.path), prop.path.back(), prop.value, where);
         } catch (const TPropertyError& e) {
             throw ELocatedReadError(LinePrefix(prop.line) + "Error reading " + where + ": " + e.message);
         } catch (const ELocatedReadError&) {
@@ -320,8 +325,8 @@ private:
                     std::string propWhere = itemWhere;
                     for (const std::string& part : prop.path) propWhere += "." + part;
                     try {
-                        if (prop.path.size() != 1) throw TPropertyError{"Item properties have simple names"};
-                        SetValue(comp, instance, prop.path[0], prop.value, propWhere);
+                        SetValue(comp, OwnerOfLast(instance, prop.path), prop.path.back(), prop.value,
+                                 propWhere);
                     } catch (const TPropertyError& e) {
                         throw ELocatedReadError(LinePrefix(prop.line) + "Error reading " + propWhere + ": " + e.message);
                     } catch (const ELocatedReadError&) {
