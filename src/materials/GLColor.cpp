@@ -12,14 +12,15 @@ namespace {
 
 // The stream form is little-endian whatever the machine.
 float GetSingleLE(const std::uint8_t* p) {
-    std::uint32_t bits = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                         std::uint32_t{p[3]} << 24;
+    std::uint32_t bits = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                         std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
     return std::bit_cast<float>(bits);
 }
 
 void PutSingleLE(float value, std::uint8_t* p) {
     auto bits = std::bit_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
 } // namespace
@@ -83,7 +84,8 @@ void TGLColor::DefineProperties(TFiler& filer) {
         [this]() {
             std::vector<std::uint8_t> data(16);
             const float* c = ColorData();
-            for (int i = 0; i < 4; ++i) PutSingleLE(c[i], &data[4 * i]);
+            for (int i = 0; i < 4; ++i)
+                PutSingleLE(c[i], &data[4 * i]);
             return data;
         },
         true);

@@ -13,13 +13,22 @@ namespace vantor {
 namespace {
 
 const TEnumInfo kPolygonModeInfo("TPolygonMode", {"pmFill", "pmLines", "pmPoints"});
-const TEnumInfo kBlendingModeInfo("TBlendingMode", {"bmOpaque", "bmTransparency", "bmAdditive",
-                                                    "bmAlphaTest50", "bmAlphaTest100", "bmModulate"});
+const TEnumInfo kBlendingModeInfo("TBlendingMode",
+                                  {"bmOpaque", "bmTransparency", "bmAdditive", "bmAlphaTest50",
+                                   "bmAlphaTest100", "bmModulate"});
 const TEnumInfo kMaterialOptionInfo("TMaterialOption", {"moIgnoreFog", "moNoLighting"});
 const TEnumInfo kFaceCullingInfo("TFaceCulling", {"fcBufferDefault", "fcCull", "fcNoCull"});
 
 // The longest chain of library materials a material may lead into.
 constexpr int kMaxLibMaterialChain = 16;
+
+// The writers that store a differing value and then signal.
+template <class T>
+void StoreAndSignal(TGLUpdateAbleObject& self, T& field, T value) {
+    if (field == value) return;
+    field = value;
+    self.SignalChange(&self);
+}
 
 } // namespace
 
@@ -50,8 +59,7 @@ const TClassInfo& TGLFaceProperties::StaticClass() {
 }
 
 TGLFaceProperties::TGLFaceProperties(TPersistent* owner)
-    : TGLUpdateAbleObject(owner),
-      ambient_(std::make_unique<TGLColor>(this, clrGray20)),
+    : TGLUpdateAbleObject(owner), ambient_(std::make_unique<TGLColor>(this, clrGray20)),
       diffuse_(std::make_unique<TGLColor>(this, clrGray80)),
       emission_(std::make_unique<TGLColor>(this, clrBlack)),
       specular_(std::make_unique<TGLColor>(this, clrBlack)) {}
@@ -65,15 +73,11 @@ void TGLFaceProperties::SetColor(TGLColor& own, const TGLColor& value) {
 
 void TGLFaceProperties::SetShininess(TShininess value) {
     Assert(value <= kMaxShininess, kGLTextureUnit, "Shininess out of range 0..128");
-    if (value == shininess_) return;
-    shininess_ = value;
-    SignalChange(this);
+    StoreAndSignal(*this, shininess_, value);
 }
 
 void TGLFaceProperties::SetPolygonMode(TPolygonMode value) {
-    if (value == polygon_mode_) return;
-    polygon_mode_ = value;
-    SignalChange(this);
+    StoreAndSignal(*this, polygon_mode_, value);
 }
 
 void TGLFaceProperties::Assign(const TPersistent* source) {
@@ -120,8 +124,8 @@ const TClassInfo& TGLMaterial::StaticClass() {
                     .Stored(ownStored);
                 b.Set("MaterialOptions", &TGLMaterial::MaterialOptions,
                       &TGLMaterial::SetMaterialOptions, kMaterialOptionInfo);
-                b.Enumeration("FaceCulling", &TGLMaterial::FaceCulling, &TGLMaterial::SetFaceCulling,
-                              kFaceCullingInfo)
+                b.Enumeration("FaceCulling", &TGLMaterial::FaceCulling,
+                              &TGLMaterial::SetFaceCulling, kFaceCullingInfo)
                     .Default(fcBufferDefault);
                 b.Component("MaterialLibrary", &TGLMaterial::MaterialLibrary,
                             &TGLMaterial::SetMaterialLibrary);
@@ -161,21 +165,15 @@ void TGLMaterial::SetFrontProperties(const TGLFaceProperties& value) {
 }
 
 void TGLMaterial::SetBlendingMode(TBlendingMode value) {
-    if (value == blending_mode_) return;
-    blending_mode_ = value;
-    SignalChange(this);
+    StoreAndSignal(*this, blending_mode_, value);
 }
 
 void TGLMaterial::SetMaterialOptions(TMaterialOptions value) {
-    if (value == options_) return;
-    options_ = value;
-    SignalChange(this);
+    StoreAndSignal(*this, options_, value);
 }
 
 void TGLMaterial::SetFaceCulling(TFaceCulling value) {
-    if (value == face_culling_) return;
-    face_culling_ = value;
-    SignalChange(this);
+    StoreAndSignal(*this, face_culling_, value);
 }
 
 void TGLMaterial::SetMaterialLibrary(TGLMaterialLibrary* value) {

@@ -13,8 +13,8 @@ namespace vantor {
 
 namespace {
 
-const TEnumInfo kShaderPlacementInfo("TGLShaderPlacement",
-                                     {"spBeforeMaterial", "spAfterMaterial", "spInsteadOfMaterial"});
+const TEnumInfo kShaderPlacementInfo("TGLShaderPlacement", {"spBeforeMaterial", "spAfterMaterial",
+                                                            "spInsteadOfMaterial"});
 
 std::string Trim(const std::string& s) {
     auto first = s.find_first_not_of(" \t\r\n");
@@ -32,6 +32,18 @@ public:
     TTexCoordBatch& operator=(const TTexCoordBatch&) = delete;
 };
 
+// Holds a re-entry flag set for a scope.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TFlagGuard() { flag_ = false; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 template <class T>
@@ -44,8 +56,8 @@ void EraseValue(std::vector<T>& v, const T& value) {
 // ---- TGLShader ---------------------------------------------------------------------------------
 
 const TClassInfo& TGLShader::StaticClass() {
-    static const TClassInfo info =
-        DefineClass<TGLShader, TGLUpdateAbleComponent>("TGLShader", [](TClassBuilder<TGLShader>& b) {
+    static const TClassInfo info = DefineClass<TGLShader, TGLUpdateAbleComponent>(
+        "TGLShader", [](TClassBuilder<TGLShader>& b) {
             b.Boolean("Enabled", &TGLShader::Enabled, &TGLShader::SetEnabled).Default(true);
         });
     return info;
@@ -65,7 +77,8 @@ TGLShader::TGLShader(TComponent* owner) : TGLUpdateAbleComponent(owner) {
 TGLShader::~TGLShader() {
     // Too late for a derived class's teardown: concrete shaders tear down in their destructor.
     handle_.OnDeleteName = nullptr;
-    for (TGLLibMaterial* user : users_) user->shader_ = nullptr;
+    for (TGLLibMaterial* user : users_)
+        user->shader_ = nullptr;
 }
 
 void TGLShader::SetEnabled(bool value) {
@@ -107,7 +120,8 @@ void TGLShader::EndUpdate() {
 void TGLShader::SignalChange(TObject* /*sender*/) {
     if (update_count_ > 0) return;
     std::vector<TGLLibMaterial*> users = users_;
-    for (TGLLibMaterial* user : users) user->NotifyUsers();
+    for (TGLLibMaterial* user : users)
+        user->NotifyUsers();
     TearDown();
 }
 
@@ -125,7 +139,8 @@ const TClassInfo& TGLLibMaterial::StaticClass() {
             b.Integer("Tag", &TGLLibMaterial::Tag, &TGLLibMaterial::SetTag).Default(0);
             b.Object("TextureOffset", &TGLLibMaterial::TextureOffset);
             b.Object("TextureScale", &TGLLibMaterial::TextureScale);
-            b.String("Texture2Name", &TGLLibMaterial::Texture2Name, &TGLLibMaterial::SetTexture2Name);
+            b.String("Texture2Name", &TGLLibMaterial::Texture2Name,
+                     &TGLLibMaterial::SetTexture2Name);
             b.Component("Shader", &TGLLibMaterial::Shader, &TGLLibMaterial::SetShader);
         });
     return info;
@@ -162,7 +177,8 @@ TGLLibMaterial::~TGLLibMaterial() {
 
 std::int32_t TGLLibMaterial::ComputeNameHash(const std::string& name) {
     std::uint32_t hash = static_cast<std::uint32_t>(name.size());
-    for (unsigned char c : name) hash = hash * 2 + c;
+    for (unsigned char c : name)
+        hash = hash * 2 + c;
     return static_cast<std::int32_t>(hash);
 }
 
@@ -235,44 +251,32 @@ void TGLLibMaterial::UnregisterUser(TObject* user) { EraseValue(users_, user); }
 
 void TGLLibMaterial::NotifyUsers() {
     if (notifying_) return;
-    notifying_ = true;
-    try {
-        std::vector<TObject*> users = users_;
-        for (TObject* user : users) {
-            if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user))
-                object->SignalChange(this);
-            else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user))
-                component->SignalChange(this);
-            else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user))
-                libMaterial->NotifyUsers();
-        }
-    } catch (...) {
-        notifying_ = false;
-        throw;
+    TFlagGuard guard(notifying_);
+    std::vector<TObject*> users = users_;
+    for (TObject* user : users) {
+        if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user))
+            object->SignalChange(this);
+        else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user))
+            component->SignalChange(this);
+        else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user))
+            libMaterial->NotifyUsers();
     }
-    notifying_ = false;
 }
 
 void TGLLibMaterial::NotifyUsersOfStructureChange() {
     if (notifying_structure_) return;
-    notifying_structure_ = true;
-    try {
-        std::vector<TObject*> users = users_;
-        for (TObject* user : users) {
-            if (auto* material = dynamic_cast<TGLMaterial*>(user))
-                material->NotifyStructureChanged();
-            else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user))
-                libMaterial->NotifyUsersOfStructureChange();
-            else if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user))
-                object->SignalChange(this);
-            else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user))
-                component->SignalChange(this);
-        }
-    } catch (...) {
-        notifying_structure_ = false;
-        throw;
+    TFlagGuard guard(notifying_structure_);
+    std::vector<TObject*> users = users_;
+    for (TObject* user : users) {
+        if (auto* material = dynamic_cast<TGLMaterial*>(user))
+            material->NotifyStructureChanged();
+        else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user))
+            libMaterial->NotifyUsersOfStructureChange();
+        else if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user))
+            object->SignalChange(this);
+        else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user))
+            component->SignalChange(this);
     }
-    notifying_structure_ = false;
 }
 
 void TGLLibMaterial::CalculateTextureMatrix() {
@@ -307,7 +311,8 @@ void TGLLibMaterial::Apply(TRenderContextInfo& rci) {
         }
     }
     material_->Apply(rci);
-    if (shader != nullptr && shader->Placement() == spAfterMaterial) shader->BeginShading(rci, this);
+    if (shader != nullptr && shader->Placement() == spAfterMaterial)
+        shader->BeginShading(rci, this);
 }
 
 bool TGLLibMaterial::Revert(TRenderContextInfo& rci) {
@@ -319,7 +324,8 @@ bool TGLLibMaterial::Revert(TRenderContextInfo& rci) {
     }
     if (again) return true;
     material_->Revert(rci);
-    if (shader != nullptr && shader->Placement() == spBeforeMaterial) return shader->EndShading(rci);
+    if (shader != nullptr && shader->Placement() == spBeforeMaterial)
+        return shader->EndShading(rci);
     return false;
 }
 
@@ -331,7 +337,8 @@ void TGLLibMaterial::ReleaseTextureHandles() {
 // ---- TGLLibMaterials ---------------------------------------------------------------------------
 
 const TClassInfo& TGLLibMaterials::StaticClass() {
-    static const TClassInfo info = DefineClass<TGLLibMaterials, TOwnedCollection>("TGLLibMaterials");
+    static const TClassInfo info =
+        DefineClass<TGLLibMaterials, TOwnedCollection>("TGLLibMaterials");
     return info;
 }
 
@@ -370,8 +377,8 @@ TGLMaterialLibrary* TGLLibMaterials::Library() const {
 const TClassInfo& TGLMaterialLibrary::StaticClass() {
     static const TClassInfo info = DefineClass<TGLMaterialLibrary, TGLCadenceAbleComponent>(
         "TGLMaterialLibrary", [](TClassBuilder<TGLMaterialLibrary>& b) {
-            b.Collection("Materials", &TGLMaterialLibrary::Materials).Stored(
-                std::function<bool(const TObject*)>([](const TObject* o) {
+            b.Collection("Materials", &TGLMaterialLibrary::Materials)
+                .Stored(std::function<bool(const TObject*)>([](const TObject* o) {
                     return static_cast<const TGLMaterialLibrary*>(o)->Materials()->Count() > 0;
                 }));
             b.String("TexturePaths", &TGLMaterialLibrary::TexturePaths,
@@ -391,7 +398,8 @@ TGLMaterialLibrary::~TGLMaterialLibrary() {
     materials_.reset();
     std::vector<TGLMaterial*> referrers = referrers_;
     referrers_.clear();
-    for (TGLMaterial* material : referrers) material->library_ = nullptr;
+    for (TGLMaterial* material : referrers)
+        material->library_ = nullptr;
 }
 
 std::string TGLMaterialLibrary::TexturePaths() const {
@@ -438,7 +446,8 @@ void TGLMaterialLibrary::ResolveTextureFileName(std::string& fileName) {
 
 void TGLMaterialLibrary::Loaded() {
     TGLCadenceAbleComponent::Loaded();
-    for (int i = 0; i < materials_->Count(); ++i) materials_->Items(i)->CalculateTextureMatrix();
+    for (int i = 0; i < materials_->Count(); ++i)
+        materials_->Items(i)->CalculateTextureMatrix();
 }
 
 void TGLMaterialLibrary::RegisterReferrer(TGLMaterial* material) {
@@ -446,6 +455,8 @@ void TGLMaterialLibrary::RegisterReferrer(TGLMaterial* material) {
         referrers_.push_back(material);
 }
 
-void TGLMaterialLibrary::UnregisterReferrer(TGLMaterial* material) { EraseValue(referrers_, material); }
+void TGLMaterialLibrary::UnregisterReferrer(TGLMaterial* material) {
+    EraseValue(referrers_, material);
+}
 
 } // namespace vantor

@@ -7,28 +7,17 @@
 #include <vector>
 
 #include "context/GLCrossPlatform.h"
+#include "materials/MaterialTestDoubles.h"
 #include "materials/GLColor.h"
 #include "platform/FormReader.h"
 #include "platform/FormWriter.h"
 #include "platform/Properties.h"
 
 using namespace vantor;
+using vantor::test::SameBits;
+using vantor::test::TCountingOwner;
 
 namespace {
-
-// An owner that counts the changes its values report.
-class TCountingOwner : public TGLUpdateAbleObject {
-public:
-    TCountingOwner() : TGLUpdateAbleObject(nullptr) {}
-    void SignalChange(TObject* sender) override {
-        ++signals;
-        last_sender = sender;
-        log.push_back("owner");
-    }
-    int signals = 0;
-    TObject* last_sender = nullptr;
-    std::vector<std::string> log;
-};
 
 // A component publishing one colour, the way lights and buffers publish theirs.
 class TColorHolder : public TComponent {
@@ -44,13 +33,13 @@ private:
 };
 
 const TClassInfo& TColorHolder::StaticClass() {
-    static const TClassInfo info = DefineClass<TColorHolder, TComponent>(
-        "TColorHolder", [](TClassBuilder<TColorHolder>& b) { b.Object("Color", &TColorHolder::Color); });
+    static const TClassInfo info =
+        DefineClass<TColorHolder, TComponent>("TColorHolder", [](TClassBuilder<TColorHolder>& b) {
+            b.Object("Color", &TColorHolder::Color);
+        });
     return info;
 }
 TClassRegistration colorHolderRegistration(TColorHolder::StaticClass());
-
-bool SameBits(const TVec4& a, const TVec4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 } // namespace
 
@@ -74,7 +63,11 @@ TEST(GLColor, WritersSignalByTheirOwnRules) {
     };
     const Case cases[] = {
         {"whole colour, same value", [](TGLColor& c) { c.SetColorVector(c.Color()); }, 1},
-        {"whole colour, new value", [](TGLColor& c) { c.SetColorVector({1, 0, 0, 1}); }, 1},
+        {"whole colour, new value",
+         [](TGLColor& c) {
+             c.SetColorVector({1, 0, 0, 1});
+         },
+         1},
         {"red, same value", [](TGLColor& c) { c.SetRed(c.Red()); }, 0},
         {"red, new value", [](TGLColor& c) { c.SetRed(0.5f); }, 1},
         {"green, new value", [](TGLColor& c) { c.SetGreen(0.5f); }, 1},

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "materials/MaterialTestDoubles.h"
 #include "materials/GLMaterialLibrary.h"
 #include "platform/FormReader.h"
 #include "platform/FormWriter.h"
@@ -15,15 +16,9 @@
 #include "scene/RenderContextInfo.h"
 
 using namespace vantor;
+using vantor::test::TCountingOwner;
 
 namespace {
-
-class TCountingUser : public TGLUpdateAbleObject {
-public:
-    TCountingUser() : TGLUpdateAbleObject(nullptr) {}
-    void SignalChange(TObject*) override { ++signals; }
-    int signals = 0;
-};
 
 class TLibraryTest : public ::testing::Test {
 protected:
@@ -123,7 +118,8 @@ TEST_F(TLibraryTest, ChainsOfSixteenAreTakenForCycles) {
         return s;
     };
     std::vector<TGLLibMaterial*> chain;
-    for (int i = 0; i < 16; ++i) chain.push_back(Add(name(i)));
+    for (int i = 0; i < 16; ++i)
+        chain.push_back(Add(name(i)));
     for (int i = 0; i < 15; ++i) {
         chain[i]->Material()->SetMaterialLibrary(&library);
         chain[i]->Material()->SetLibMaterialName(name(i + 1));
@@ -190,7 +186,7 @@ TEST(GLMaterialLibrary, FreeingTheLibraryClearsEveryReference) {
 
 TEST_F(TLibraryTest, ChangesReachTheUsers) {
     TGLLibMaterial* item = Add("Item");
-    TCountingUser user;
+    TCountingOwner user;
     item->RegisterUser(&user);
     EXPECT_THROW(item->RegisterUser(&user), EAssertionFailed);
 
@@ -201,7 +197,7 @@ TEST_F(TLibraryTest, ChangesReachTheUsers) {
 
     // A library material that uses this one passes the change on to its own users.
     TGLLibMaterial* outer = Add("Outer");
-    TCountingUser outerUser;
+    TCountingOwner outerUser;
     outer->RegisterUser(&outerUser);
     item->RegisterUser(outer);
     item->Material()->SetBlendingMode(bmAdditive);

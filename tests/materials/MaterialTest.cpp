@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "materials/MaterialTestDoubles.h"
 #include "materials/GLMaterial.h"
 #include "materials/GLMaterialLibrary.h"
 #include "platform/FormReader.h"
@@ -11,17 +12,10 @@
 #include "platform/Properties.h"
 
 using namespace vantor;
+using vantor::test::SameBits;
+using vantor::test::TCountingOwner;
 
 namespace {
-
-class TCountingOwner : public TGLUpdateAbleObject {
-public:
-    TCountingOwner() : TGLUpdateAbleObject(nullptr) {}
-    void SignalChange(TObject*) override { ++signals; }
-    int signals = 0;
-};
-
-bool SameBits(const TVec4& a, const TVec4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void ExpectDefaultFace(const TGLFaceProperties& face) {
     EXPECT_TRUE(SameBits(face.Ambient()->Color(), TVec4{0.2f, 0.2f, 0.2f, 1}));
@@ -45,8 +39,9 @@ private:
 
 const TClassInfo& TMaterialHolder::StaticClass() {
     static const TClassInfo info = DefineClass<TMaterialHolder, TComponent>(
-        "TMaterialHolder",
-        [](TClassBuilder<TMaterialHolder>& b) { b.Object("Material", &TMaterialHolder::Material); });
+        "TMaterialHolder", [](TClassBuilder<TMaterialHolder>& b) {
+            b.Object("Material", &TMaterialHolder::Material);
+        });
     return info;
 }
 TClassRegistration materialHolderRegistration(TMaterialHolder::StaticClass());
@@ -141,7 +136,7 @@ TEST(GLMaterial, UsesBlendingByMode) {
         TBlendingMode mode;
         bool blends;
     };
-    const Case cases[] = {{bmOpaque, false},       {bmTransparency, true},  {bmAdditive, true},
+    const Case cases[] = {{bmOpaque, false},      {bmTransparency, true},  {bmAdditive, true},
                           {bmAlphaTest50, false}, {bmAlphaTest100, false}, {bmModulate, true}};
     for (const Case& row : cases) {
         TGLMaterial material(nullptr);
@@ -188,17 +183,19 @@ TEST(GLMaterial, StreamsItsPropertiesThroughTheForm) {
     m.SetFaceCulling(fcCull);
 
     std::string text = WriteComponent(&holder);
-    EXPECT_NE(text.find("Material.FrontProperties.Diffuse.Color = {CDCC0C3FD7A3F03E295C0F3E0000803F}"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("Material.FrontProperties.Diffuse.Color = {CDCC0C3FD7A3F03E295C0F3E0000803F}"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("Material.BlendingMode = bmTransparency"), std::string::npos) << text;
-    EXPECT_NE(text.find("Material.MaterialOptions = [moIgnoreFog, moNoLighting]"), std::string::npos)
+    EXPECT_NE(text.find("Material.MaterialOptions = [moIgnoreFog, moNoLighting]"),
+              std::string::npos)
         << text;
 
     std::unique_ptr<TComponent> read(ReadComponent(text, nullptr));
     TGLMaterial& r = *static_cast<TMaterialHolder*>(read.get())->Material();
-    EXPECT_TRUE(SameBits(r.FrontProperties()->Diffuse()->Color(),
-                         m.FrontProperties()->Diffuse()->Color()));
+    EXPECT_TRUE(
+        SameBits(r.FrontProperties()->Diffuse()->Color(), m.FrontProperties()->Diffuse()->Color()));
     EXPECT_EQ(r.FrontProperties()->Shininess(), 20);
     ASSERT_TRUE(r.HasBackProperties());
     EXPECT_EQ(r.BackProperties()->PolygonMode(), pmLines);
@@ -218,17 +215,18 @@ TEST(GLMaterial, UntouchedBackPropertiesAreNotWritten) {
 
 TEST(GLMaterial, LibraryLinksAreResolvedAfterTheFormIsRead) {
     // The material names its library before the library and its items have been read.
-    const char* text = "object Holder: TMaterialHolder\n"
-                       "  Material.FrontProperties.Diffuse.Color = {0000803F000000000000000000000000}\n"
-                       "  Material.MaterialLibrary = Library\n"
-                       "  Material.LibMaterialName = 'Glass'\n"
-                       "  object Library: TGLMaterialLibrary\n"
-                       "    Materials = <\n"
-                       "      item\n"
-                       "        Name = 'Glass'\n"
-                       "      end>\n"
-                       "  end\n"
-                       "end\n";
+    const char* text =
+        "object Holder: TMaterialHolder\n"
+        "  Material.FrontProperties.Diffuse.Color = {0000803F000000000000000000000000}\n"
+        "  Material.MaterialLibrary = Library\n"
+        "  Material.LibMaterialName = 'Glass'\n"
+        "  object Library: TGLMaterialLibrary\n"
+        "    Materials = <\n"
+        "      item\n"
+        "        Name = 'Glass'\n"
+        "      end>\n"
+        "  end\n"
+        "end\n";
     std::unique_ptr<TComponent> read(ReadComponent(text, nullptr));
     TGLMaterial& material = *static_cast<TMaterialHolder*>(read.get())->Material();
     auto* library = dynamic_cast<TGLMaterialLibrary*>(read->FindComponent("Library"));

@@ -201,8 +201,8 @@ TEST_F(MaterialGL, BlendingModes) {
     struct Case {
         TBlendingMode mode;
         bool blend, alphaTest;
-        GLint src, dst;      // when blending
-        GLint alphaFunc;     // when alpha-testing without blending
+        GLint src, dst;  // when blending
+        GLint alphaFunc; // when alpha-testing without blending
         float alphaRef;
     };
     const Case cases[] = {
