@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "materials/GLColor.h"
+#include "scene/GLColor.h"
 #include "platform/Sets.h"
 #include "scene/SceneMaterial.h"
 

@@ -8,7 +8,7 @@
 
 #include "context/GLCrossPlatform.h"
 #include "materials/MaterialTestDoubles.h"
-#include "materials/GLColor.h"
+#include "scene/GLColor.h"
 #include "platform/FormReader.h"
 #include "platform/FormWriter.h"
 #include "platform/Properties.h"

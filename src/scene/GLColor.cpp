@@ -1,4 +1,4 @@
-#include "materials/GLColor.h"
+#include "scene/GLColor.h"
 
 #include <bit>
 
