@@ -1,6 +1,7 @@
 #include "scene/Scene.h"
 
 #include "math/Exceptions.h"
+#include "scene/Buffer.h"
 #include "scene/Light.h"
 
 namespace vantor {
@@ -63,8 +64,10 @@ void TVantor::UnregisterLightsIn(TGLBaseSceneObject* object) {
     for (int i = 0; i < object->ChildCount(); ++i) UnregisterLightsIn(object->Child(i));
 }
 
-// The buffers that show the scene hear of its changes here.
-void TVantor::SignalChange(TObject*) {}
+void TVantor::SignalChange(TObject*) {
+    if (ChangesHeld()) return;
+    for (TVantorBuffer* buffer : buffers_) buffer->SignalChange(this);
+}
 
 bool TVantor::ChangesHeld() const {
     return hold_count_ > 0 || IsLoading() || IsDestroying();

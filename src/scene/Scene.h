@@ -5,6 +5,9 @@
 
 #include <array>
 #include <unordered_set>
+#include <vector>
+
+#include "scene/RenderContextInfo.h"
 
 #include "scene/GLMisc.h"
 #include "scene/SceneObject.h"
@@ -12,6 +15,9 @@
 namespace vantor {
 
 class TGLLightSource;
+class TGLCamera;
+class TGLContext;
+class TVantorBuffer;
 
 class TVantor : public TGLUpdateAbleComponent {
 public:
@@ -48,6 +54,29 @@ public:
     // One progress step for the object root, then the camera root.
     void Progress(double deltaTime, double newTime);
 
+    // ---- Buffers ----
+    // A buffer that draws the scene; the first one's context is the base the others share with.
+    void AttachBuffer(TVantorBuffer* buffer);
+    void DetachBuffer(TVantorBuffer* buffer);
+    const std::vector<TVantorBuffer*>& Buffers() const { return buffers_; }
+    TGLContext* ShareBaseContext() const { return share_base_context_; }
+    // The buffer of the pass under way (or of the last one), and the camera it last set up.
+    TVantorBuffer* CurrentBuffer() const { return current_buffer_; }
+    TGLCamera* CurrentCamera() const { return current_camera_; }
+    void SetCurrentCamera(TGLCamera* camera) { current_camera_ = camera; }
+    // The material-bearing object being drawn.
+    TGLBaseSceneObject* RenderedObject() const { return rendered_object_; }
+    void SetRenderedObject(TGLBaseSceneObject* object) { rendered_object_ = object; }
+
+    // The nearest visible object under the object root that the ray hits, or none.
+    TGLBaseSceneObject* RayCastNearest(const TVec4& start, const TVec4& vector,
+                                       TVec4* point = nullptr, TVec4* normal = nullptr);
+    // Sets up OpenGL lights 0 .. maxLights - 1 from the slots (the view matrix is current).
+    void ApplySceneLights(int maxLights);
+    // One pass over the object tree (or the subtree of base) for buffer.
+    void RenderTree(TVantorBuffer& buffer, int width, int height, TRenderPass pass,
+                    TGLBaseSceneObject* base = nullptr);
+
     void GetChildren(const TGetChildProc& proc, TComponent* root) override;
 
 private:
@@ -59,6 +88,11 @@ private:
     TVantorRootObject* camera_root_ = nullptr;
     std::array<TGLLightSource*, kMaxLights> light_slots_{};
     int hold_count_ = 0;
+    std::vector<TVantorBuffer*> buffers_;
+    TGLContext* share_base_context_ = nullptr;
+    TVantorBuffer* current_buffer_ = nullptr;
+    TGLCamera* current_camera_ = nullptr;
+    TGLBaseSceneObject* rendered_object_ = nullptr;
     TGLObjectsSorting objects_sorting_ = osRenderBlendedLast;
     TGLVisibilityCulling visibility_culling_ = vcNone;
     TGLProgressEvent on_progress_;

@@ -58,7 +58,8 @@ TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner)
       direction_(std::make_unique<TGLCoordinates>(this, Vec4Set(0, 0, 1, 0), ckDirection)),
       up_(std::make_unique<TGLCoordinates>(this, Vec4Set(0, 1, 0, 0), ckDirection)),
       scale_(std::make_unique<TGLCoordinates>(this, Vec4Set(1, 1, 1, 0), ckDirection)),
-      angles_(std::make_unique<TGLCoordinates>(this, Vec4Set(0, 0, 0, 0), ckDirection)) {}
+      angles_(std::make_unique<TGLCoordinates>(this, Vec4Set(0, 0, 0, 0), ckDirection)),
+      pick_name_(NewPickName(this)) {}
 
 TGLBaseSceneObject::~TGLBaseSceneObject() {
     TakeOutCameras();
@@ -70,6 +71,7 @@ TGLBaseSceneObject::~TGLBaseSceneObject() {
     FreeAllChildren();
     children_.reset();
     if (scene_) scene_->attached_.erase(this);
+    DropPickName(pick_name_);
 }
 
 // ---- Tree ------------------------------------------------------------------------------------
@@ -517,7 +519,13 @@ void TGLBaseSceneObject::InvalidateGeometry() {
     }
 }
 
-void TGLBaseSceneObject::ReleaseList() {}
+void TGLBaseSceneObject::ReleaseList() {
+    if (list_handle_) list_handle_->ReleaseName();
+}
+
+bool TGLBaseSceneObject::HasValidList() const {
+    return list_handle_ && list_handle_->GLName() != 0 && !changes_.Contains(cfGeometry);
+}
 
 void TGLBaseSceneObject::ReleaseListsInTree() {
     for (int i = 0; i < ChildCount(); ++i) Child(i)->ReleaseListsInTree();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "context/GLContext.h"
 #include "math/GeometryBB.h"
 #include "math/VectorGeometry.h"
 #include "platform/ClassRegistry.h"
@@ -163,6 +164,23 @@ public:
     void ClearGeometryChanged() { changes_.Exclude(cfGeometry); }
     virtual void ReleaseList();
     void ReleaseListsInTree();
+    // True when the compiled list exists and the geometry has not changed since.
+    bool HasValidList() const;
+
+    // ---- Rendering ----
+    // One object of a pass: culling, matrix, pick name, axes, own geometry and children.
+    void RenderNode(TRenderContextInfo& rci);
+    virtual void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren);
+    // Children first .. last (the visible ones), in the sort order of the pass.
+    virtual void DrawChildren(int first, int last, TRenderContextInfo& rci);
+    // The display list of the own geometry, compiled first when missing or stale.
+    virtual std::uint32_t CompiledList(TRenderContextInfo& rci);
+    // The three axes of the own frame as stippled lines, as long as the camera's depth of view.
+    void DrawAxes(TRenderContextInfo& rci, std::uint16_t pattern);
+    // The name the object loads in a pick pass; ObjectForPickName maps it back (none for 0 or a
+    // freed object).
+    std::uint32_t PickName() const { return pick_name_; }
+    static TGLBaseSceneObject* ObjectForPickName(std::uint32_t name);
 
     // ---- Progress, behaviours, effects ----
     void Advance(const TProgressStep& step) override;
@@ -194,6 +212,12 @@ protected:
         field = value;
         SignalChange(this);
     }
+    // The own geometry: emitted directly (no list, or an enclosing list being compiled) or called
+    // from the compiled list.
+    void DrawGeometry(TRenderContextInfo& rci);
+    void DrawAllChildren(TRenderContextInfo& rci) {
+        if (ChildCount() > 0) DrawChildren(0, ChildCount() - 1, rci);
+    }
     // The root of a scene under which the form reader puts an object of this class.
     virtual TGLBaseSceneObject* RootIn(TVantor& scene) const;
     // Publishes the frame, drawing and progress properties of the object classes that show them.
@@ -202,6 +226,8 @@ protected:
 private:
     friend class TVantor;
     static TGLBaseSceneObject* NewSceneObject(const TClassInfo& objectClass, TComponent* owner);
+    static std::uint32_t NewPickName(TGLBaseSceneObject* object);
+    static void DropPickName(std::uint32_t name);
     void RebuildLocal();
     void UpdateLocal() {
         if (changes_.Contains(cfLocal)) RebuildLocal();
@@ -226,6 +252,8 @@ private:
     std::unique_ptr<TGLBehaviours> behaviours_;
     std::unique_ptr<TGLObjectEffects> effects_;
     float tag_float_ = 0;
+    std::unique_ptr<TGLListHandle> list_handle_;
+    std::uint32_t pick_name_ = 0;
 };
 
 // A scene object with a material and a hint text.
@@ -242,6 +270,7 @@ public:
     void SetHint(std::string value) { hint_ = std::move(value); }
     bool IsTranslucent() const override;
     void ReleaseList() override;
+    void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
     void Assign(const TPersistent* source) override;
     void Loaded() override;
 
@@ -265,6 +294,7 @@ class TGLImmaterialSceneObject : public TGLCustomSceneObject {
 public:
     VANTOR_CLASS(TGLImmaterialSceneObject)
     using TGLCustomSceneObject::TGLCustomSceneObject;
+    void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
 };
 
 class TGLCameraInvariantObject : public TGLImmaterialSceneObject {
@@ -274,6 +304,7 @@ public:
     TGLCameraInvarianceMode CamInvarianceMode() const { return cam_invariance_mode_; }
     void SetCamInvarianceMode(TGLCameraInvarianceMode value);
     void Assign(const TPersistent* source) override;
+    void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
 
 private:
     TGLCameraInvarianceMode cam_invariance_mode_ = cimNone;

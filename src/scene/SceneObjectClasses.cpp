@@ -43,6 +43,11 @@ const TEnumInfo& CameraStyleNames() {
     return info;
 }
 
+const TEnumInfo& LightStyleNames() {
+    static const TEnumInfo info("TLightStyle", {"lsSpot", "lsOmni", "lsParallel"});
+    return info;
+}
+
 } // namespace
 
 const TClassInfo& TGLBaseSceneObject::StaticClass() {
@@ -123,8 +128,21 @@ const TClassInfo& TGLCamera::StaticClass() {
 const TClassInfo& TGLLightSource::StaticClass() {
     static const TClassInfo info = DefineClass<TGLLightSource, TGLBaseSceneObject>(
         "TGLLightSource", [](TClassBuilder<TGLLightSource>& b) {
-            b.Object("Position", &TGLLightSource::Position);
-            b.Event("OnProgress", &TGLLightSource::on_progress_);
+            using L = TGLLightSource;
+            b.Object("SpotDirection", &L::SpotDirection);
+            b.Single("SpotExponent", &L::SpotExponent, &L::SetSpotExponent);
+            b.Single("SpotCutOff", &L::SpotCutOff, &L::SetSpotCutOff).Default(180);
+            b.Single("ConstAttenuation", &L::ConstAttenuation, &L::SetConstAttenuation).Default(1);
+            b.Single("LinearAttenuation", &L::LinearAttenuation, &L::SetLinearAttenuation);
+            b.Single("QuadraticAttenuation", &L::QuadraticAttenuation, &L::SetQuadraticAttenuation);
+            b.Boolean("Shining", &L::Shining, &L::SetShining).Default(true);
+            b.Object("Ambient", &L::Ambient);
+            b.Object("Diffuse", &L::Diffuse);
+            b.Object("Specular", &L::Specular);
+            b.Enumeration("LightStyle", &L::LightStyle, &L::SetLightStyle, LightStyleNames())
+                .Default(lsSpot);
+            b.Object("Position", &L::Position);
+            b.Event("OnProgress", &L::on_progress_);
         });
     return info;
 }

@@ -1,0 +1,306 @@
+#include "objects/GLObjects.h"
+
+#include <GL/gl.h>
+
+#include <bit>
+#include <cmath>
+
+#include "context/GLState.h"
+#include "context/XOpenGL.h"
+#include "math/Exceptions.h"
+#include "platform/Properties.h"
+
+namespace vantor {
+
+// ---- Wire cube -------------------------------------------------------------------------------
+
+void DrawWireCube(TRenderContextInfo& rci, bool dashed, const TGLColor& color, float size) {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_LINE_SMOOTH);
+    if (dashed) {
+        glEnable(GL_LINE_STIPPLE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glLineStipple(1, 0xCCCC);
+    }
+    glLineWidth(1);
+    rci.States->RestoreDefaultMaterial();
+    glColorMaterial(GL_FRONT, GL_EMISSION);
+    glEnable(GL_COLOR_MATERIAL);
+    glColor4fv(color.ColorData());
+    const float s = size * 0.5f;
+    glBegin(GL_LINE_STRIP);
+    glVertex3f(s, -s, -s);
+    glVertex3f(s, s, -s);
+    glVertex3f(s, s, s);
+    glVertex3f(s, -s, s);
+    glVertex3f(s, -s, -s);
+    glVertex3f(-s, -s, -s);
+    glVertex3f(-s, -s, s);
+    glVertex3f(-s, s, s);
+    glVertex3f(-s, s, -s);
+    glVertex3f(s, s, -s);
+    glEnd();
+    glBegin(GL_LINES);
+    glVertex3f(s, s, s);
+    glVertex3f(-s, s, s);
+    glVertex3f(-s, -s, -s);
+    glVertex3f(-s, s, -s);
+    glVertex3f(s, -s, s);
+    glVertex3f(-s, -s, s);
+    glEnd();
+    glPopAttrib();
+}
+
+// ---- Dummy cube ------------------------------------------------------------------------------
+
+TGLDummyCube::TGLDummyCube(TComponent* owner)
+    : TGLCameraInvariantObject(owner), edge_color_(std::make_unique<TGLColor>(this, clrWhite)) {
+    traits_.Include(otNoList);
+    SetCamInvarianceMode(cimNone);
+}
+
+TGLDummyCube::~TGLDummyCube() = default;
+
+void TGLDummyCube::SetCubeSize(float value) {
+    if (value == cube_size_) return;
+    cube_size_ = value;
+    InvalidateGeometry();
+}
+
+void TGLDummyCube::SetEdgeColor(const TGLColor& value) {
+    if (&value == edge_color_.get()) return;
+    edge_color_->SetSilently(value.Color());
+    InvalidateGeometry();
+}
+
+void TGLDummyCube::SetVisibleAtRunTime(bool value) {
+    if (value == visible_at_run_time_) return;
+    visible_at_run_time_ = value;
+    InvalidateGeometry();
+}
+
+void TGLDummyCube::SetAmalgamate(bool value) {
+    if (value == amalgamate_) return;
+    amalgamate_ = value;
+    if (value) {
+        traits_.Include(otAltersState);
+    } else {
+        group_list_.ReleaseName();
+        traits_.Exclude(otAltersState);
+    }
+    TGLCameraInvariantObject::InvalidateGeometry();
+}
+
+void TGLDummyCube::Assign(const TPersistent* source) {
+    if (auto* other = dynamic_cast<const TGLDummyCube*>(source)) {
+        cube_size_ = other->cube_size_;
+        edge_color_->Assign(other->edge_color_.get());
+        visible_at_run_time_ = other->visible_at_run_time_;
+        SignalChange(this);
+    }
+    TGLCameraInvariantObject::Assign(source);
+}
+
+TVec4 TGLDummyCube::CentreWorld() {
+    if (ChildCount() == 0) return TGLCameraInvariantObject::CentreWorld();
+    TVec4 sum{0, 0, 0, 0};
+    for (int i = 0; i < ChildCount(); ++i) Vec4Accumulate(sum, Child(i)->CentreWorld());
+    return Vec4Scaled(sum, 1.0f / float(ChildCount()));
+}
+
+TVec4 TGLDummyCube::HalfExtentsUnscaled() const {
+    const float h = std::fabs(cube_size_) * 0.5f;
+    return {h, h, h, 0};
+}
+
+bool TGLDummyCube::IntersectRay(const TVec4&, const TVec4&, TVec4*, TVec4*) { return false; }
+
+void TGLDummyCube::InvalidateGeometry() {
+    if (amalgamate_) group_list_.ReleaseName();
+    TGLCameraInvariantObject::InvalidateGeometry();
+}
+
+void TGLDummyCube::EmitGeometry(TRenderContextInfo& rci) {
+    if (ComponentState().Contains(csDesigning) || visible_at_run_time_)
+        DrawWireCube(rci, true, *edge_color_, cube_size_);
+}
+
+void TGLDummyCube::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) {
+    if (OnVisibilityDetermination && !OnVisibilityDetermination(this, rci)) return;
+    if (!amalgamate_ || rci.CompilingList)
+        return TGLCameraInvariantObject::DrawSelfAndChildren(rci, drawSelf, drawChildren);
+    if (group_list_.GLName() == 0) {
+        group_list_.AllocateName();
+        if (group_list_.GLName() == 0) throw EAssertionFailed("Handle=0 for " + ClassName(), kGLObjectsUnit);
+        glNewList(group_list_.GLName(), GL_COMPILE);
+        rci.CompilingList = true;
+        try {
+            TGLCameraInvariantObject::DrawSelfAndChildren(rci, drawSelf, drawChildren);
+        } catch (...) {
+            rci.CompilingList = false;
+            glEndList();
+            throw;
+        }
+        rci.CompilingList = false;
+        glEndList();
+    }
+    glCallList(group_list_.GLName());
+}
+
+// ---- Cube ------------------------------------------------------------------------------------
+
+TGLCube::TGLCube(TComponent* owner) : TVantorObject(owner) { traits_.Include(otNoList); }
+
+void TGLCube::Assign(const TPersistent* source) {
+    if (auto* other = dynamic_cast<const TGLCube*>(source)) {
+        width_ = other->width_;
+        height_ = other->height_;
+        depth_ = other->depth_;
+        parts_ = other->parts_;
+        normal_direction_ = other->normal_direction_;
+    }
+    TVantorObject::Assign(source);
+}
+
+namespace {
+
+float GetSingleLE(const std::uint8_t* p) {
+    return std::bit_cast<float>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+}
+
+void PutSingleLE(float value, std::uint8_t* p) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+} // namespace
+
+void TGLCube::DefineProperties(TFiler& filer) {
+    TVantorObject::DefineProperties(filer);
+    filer.DefineBinaryProperty(
+        "CubeSize",
+        [this](std::span<const std::uint8_t> data) {
+            CheckBinarySize(data, 12, "CubeSize");
+            width_ = GetSingleLE(&data[0]);
+            height_ = GetSingleLE(&data[4]);
+            depth_ = GetSingleLE(&data[8]);
+        },
+        [this]() {
+            std::vector<std::uint8_t> data(12);
+            PutSingleLE(width_, &data[0]);
+            PutSingleLE(height_, &data[4]);
+            PutSingleLE(depth_, &data[8]);
+            return data;
+        },
+        width_ != 1 || height_ != 1 || depth_ != 1);
+}
+
+TVec4 TGLCube::HalfExtentsUnscaled() const { return {width_ * 0.5f, height_ * 0.5f, depth_ * 0.5f, 0}; }
+
+void TGLCube::EmitGeometry(TRenderContextInfo&) {
+    const float w = width_ * 0.5f, h = height_ * 0.5f, d = depth_ * 0.5f;
+    const float n = normal_direction_ == ndOutside ? 1.0f : -1.0f;
+    struct Corner {
+        float s, t, x, y, z;
+    };
+    struct Face {
+        TCubePart part;
+        float nx, ny, nz;
+        Corner corners[4];
+    };
+    const Face faces[] = {
+        {cpFront, 0, 0, n, {{1, 1, w, h, d}, {0, 1, -w, h, d}, {0, 0, -w, -h, d}, {1, 0, w, -h, d}}},
+        {cpBack, 0, 0, -n, {{0, 1, w, h, -d}, {0, 0, w, -h, -d}, {1, 0, -w, -h, -d}, {1, 1, -w, h, -d}}},
+        {cpLeft, -n, 0, 0, {{1, 1, -w, h, d}, {0, 1, -w, h, -d}, {0, 0, -w, -h, -d}, {1, 0, -w, -h, d}}},
+        {cpRight, n, 0, 0, {{0, 1, w, h, d}, {0, 0, w, -h, d}, {1, 0, w, -h, -d}, {1, 1, w, h, -d}}},
+        {cpTop, 0, n, 0, {{0, 1, -w, h, -d}, {0, 0, -w, h, d}, {1, 0, w, h, d}, {1, 1, w, h, -d}}},
+        {cpBottom, 0, -n, 0, {{0, 0, -w, -h, -d}, {1, 0, w, -h, -d}, {1, 1, w, -h, d}, {0, 1, -w, -h, d}}},
+    };
+    glBegin(GL_QUADS);
+    for (const Face& face : faces) {
+        if (!parts_.Contains(face.part)) continue;
+        glNormal3f(face.nx, face.ny, face.nz);
+        for (const Corner& c : face.corners) {
+            const GLfloat st[2] = {c.s, c.t};
+            TexCoordDispatch.glTexCoord2fv(st);
+            glVertex3f(c.x, c.y, c.z);
+        }
+    }
+    glEnd();
+}
+
+bool TGLCube::IntersectRay(const TVec4& start, const TVec4& vector, TVec4* point, TVec4* normal) {
+    const TVec4 s = WorldToLocal(start);
+    const TVec4 dir = Vec4Normalized(WorldToLocal(vector));
+    const float sizes[3] = {width_, height_, depth_};
+    const float accept[3] = {width_ * 0.5001f, height_ * 0.5001f, depth_ * 0.5001f};
+    const TVec4 entries[6] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                              {-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}};
+    for (int k = 0; k < 6; ++k) {
+        const TVec4& m = entries[k];
+        const float md = Vec4Dot(m, dir);
+        if (!(md > 0)) continue;
+        const float t = -(Vec4Dot(m, s) + 0.5f * sizes[k % 3]) / md;
+        const TVec4 p = Vec4PlusScaled(s, dir, t);
+        if (std::fabs(p.x) > accept[0] || std::fabs(p.y) > accept[1] || std::fabs(p.z) > accept[2])
+            continue;
+        if (!(Vec4Dot(Vec4Diff(p, s), dir) > 0)) continue;
+        if (point) *point = LocalToWorld(Vec4AsPoint(p));
+        if (normal) *normal = LocalToWorld(Vec4AsDirection(Vec4Negated(m)));
+        return true;
+    }
+    return false;
+}
+
+// ---- Class information -----------------------------------------------------------------------
+
+namespace {
+
+const TEnumInfo& CubePartNames() {
+    static const TEnumInfo info("TCubePart", {"cpTop", "cpBottom", "cpFront", "cpBack", "cpLeft", "cpRight"});
+    return info;
+}
+
+const TEnumInfo& NormalDirectionNames() {
+    static const TEnumInfo info("TNormalDirection", {"ndInside", "ndOutside"});
+    return info;
+}
+
+} // namespace
+
+const TClassInfo& TGLDummyCube::StaticClass() {
+    using D = TGLDummyCube;
+    static const TClassInfo info = DefineClass<D, TGLCameraInvariantObject>("TGLDummyCube", [](TClassBuilder<D>& b) {
+        b.Single("CubeSize", &D::CubeSize, &D::SetCubeSize).NoDefault();
+        b.Object("EdgeColor", &D::EdgeColor);
+        b.Boolean("VisibleAtRunTime", &D::VisibleAtRunTime, &D::SetVisibleAtRunTime).Default(false);
+        b.Boolean("Amalgamate", &D::Amalgamate, &D::SetAmalgamate).Default(false);
+        b.Event("OnVisibilityDetermination", &D::OnVisibilityDetermination);
+    });
+    return info;
+}
+
+const TClassInfo& TGLCube::StaticClass() {
+    static const TClassInfo info = DefineClass<TGLCube, TVantorObject>("TGLCube", [](TClassBuilder<TGLCube>& b) {
+        b.Single("CubeWidth", &TGLCube::CubeWidth, &TGLCube::SetCubeWidth).Stored(false);
+        b.Single("CubeHeight", &TGLCube::CubeHeight, &TGLCube::SetCubeHeight).Stored(false);
+        b.Single("CubeDepth", &TGLCube::CubeDepth, &TGLCube::SetCubeDepth).Stored(false);
+        b.Set("Parts", &TGLCube::Parts, &TGLCube::SetParts, CubePartNames()).Default(kAllCubeParts);
+        b.Enumeration("NormalDirection", &TGLCube::NormalDirection, &TGLCube::SetNormalDirection,
+                      NormalDirectionNames())
+            .Default(ndOutside);
+    });
+    return info;
+}
+
+namespace {
+const TClassRegistration registrations[] = {
+    TClassRegistration(TGLDummyCube::StaticClass()),
+    TClassRegistration(TGLCube::StaticClass()),
+};
+} // namespace
+
+} // namespace vantor
