@@ -53,9 +53,6 @@ struct TPickRect {
     int Left, Top, Right, Bottom;
 };
 
-// Fired inside a render pass with the pass's record.
-using TDirectRenderEvent = std::function<void(TObject* sender, TRenderContextInfo& rci)>;
-
 class TVantorBuffer : public TGLUpdateAbleObject {
 public:
     VANTOR_CLASS(TVantorBuffer)

@@ -30,6 +30,9 @@ class TGLBaseSceneObject;
 class TGLSceneMaterial;
 template <class T> class TClassBuilder;
 
+// Fired inside a render pass with the pass's record.
+using TDirectRenderEvent = std::function<void(TObject* sender, TRenderContextInfo& rci)>;
+
 enum TObjectTrait : std::uint8_t { otNoList, otAltersState, otNeverCulled };
 using TObjectTraits = TSet<TObjectTrait>;
 
