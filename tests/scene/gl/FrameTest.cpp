@@ -206,6 +206,21 @@ TEST_F(FrameTest, AxesAreDashedAndFollowTheScale) {
     EXPECT_NEAR(double(xEnd) / yEnd, 2.0, 0.15);
 }
 
+TEST_F(FrameTest, ReframeOriginBacksAwayByTheLastNearDistanceAndAimsAtTheOrigin) {
+    TSceneRig rig;
+    rig.Camera().Position()->SetAsPoint(3, 4, 5);
+    rig.Camera().ReframeOrigin();  // no frame drawn yet: no viewport to go by
+    EXPECT_EQ(rig.Camera().Position()->X(), 3);
+    rig.Render();
+    const float near = rig.Camera().NearDistance();
+    EXPECT_NEAR(near, 50.0f * 2 * 96 / (25.4f * 64), 1e-5);
+    rig.Camera().ReframeOrigin();
+    const float d = near * 0.25f * 64;
+    EXPECT_NEAR(rig.Camera().Position()->X(), 0, 1e-4);
+    EXPECT_NEAR(rig.Camera().Position()->Z(), d, 1e-3);
+    EXPECT_NEAR(rig.Camera().Direction()->Z(), -1, 1e-6);
+}
+
 TEST_F(FrameTest, FrameCountsAndReentrancy) {
     TSceneRig rig;
     int nested = 0;
