@@ -6,7 +6,11 @@ TGLCamera::TGLCamera(TComponent* owner) : TGLBaseSceneObject(owner) {
     Direction()->SetSilently({0, 0, -1, 0});
 }
 
-TGLCamera::~TGLCamera() { SetTargetObject(nullptr); }
+TGLCamera::~TGLCamera() {
+    // Buffers that show through the camera let go of it while it is still whole.
+    SendFreeNotifications();
+    SetTargetObject(nullptr);
+}
 
 void TGLCamera::SetDepthOfView(float value) {
     if (value == depth_of_view_) return;

@@ -42,7 +42,11 @@ TGLNonVisualViewer::TGLNonVisualViewer(TComponent* owner)
     };
 }
 
-TGLNonVisualViewer::~TGLNonVisualViewer() { buffer_.reset(); }
+TGLNonVisualViewer::~TGLNonVisualViewer() {
+    buffer_->OnChange = nullptr;
+    buffer_->OnStructuralChange = nullptr;
+    buffer_.reset();
+}
 
 void TGLNonVisualViewer::SetWidth(int value) {
     if (value < 1) value = 1;
