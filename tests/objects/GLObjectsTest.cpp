@@ -104,6 +104,26 @@ TEST(Cube, IntersectRay) {
     EXPECT_EQ(scene->RayCastNearest({10, 0, 5, 1}, {0, 0, -1, 0}), cube);
 }
 
+TEST(Cube, RayCastNearestFindsTheNearestVisibleCube) {
+    TComponent form(nullptr);
+    auto* scene = new TVantor(&form);
+    auto* group = new TGLDummyCube(&form);
+    scene->ObjectRoot()->AppendChild(group);
+    auto* far = new TGLCube(&form);
+    auto* near = new TGLCube(&form);
+    group->AppendChild(far);
+    group->AppendChild(near);
+    near->Position()->SetAsPoint(0, 0, 2);
+    TVec4 point, normal;
+    EXPECT_EQ(scene->RayCastNearest({0, 0, 9, 1}, {0, 0, -1, 0}, &point, &normal), near);
+    EXPECT_NEAR(point.z, 2.5f, 1e-5);
+    EXPECT_NEAR(normal.z, 1, 1e-5);
+    near->SetVisible(false);
+    EXPECT_EQ(scene->RayCastNearest({0, 0, 9, 1}, {0, 0, -1, 0}), far);
+    group->SetVisible(false);  // its children are not visited either
+    EXPECT_EQ(scene->RayCastNearest({0, 0, 9, 1}, {0, 0, -1, 0}), nullptr);
+}
+
 TEST(Cube, SettersInvalidateOnlyOnChange) {
     TGLCube cube(nullptr);
     EXPECT_TRUE(cube.Traits().Contains(otNoList));

@@ -263,6 +263,27 @@ TEST_F(FrameTest, NoColorBufferClearKeepsTheColourBuffer) {
     EXPECT_TRUE(Near(PixelAt(frame, 1, 1), {0, 255, 0})) << PixelAt(frame, 1, 1);
 }
 
+TEST_F(FrameTest, BuffersOfOneSceneShareTheFirstOnesContext) {
+    TSceneRig rig;
+    auto* second = new TGLMemoryViewer(&rig.Form());
+    second->SetCamera(&rig.Camera());
+    rig.Render();
+    second->Render();
+    TVantor& scene = rig.Scene();
+    ASSERT_EQ(scene.Buffers().size(), 2u);
+    TGLContext* first = rig.Buffer().RenderingContext();
+    EXPECT_EQ(scene.ShareBaseContext(), first);
+    const auto& group = first->ShareGroup();
+    EXPECT_NE(std::find(group.begin(), group.end(), second->Buffer()->RenderingContext()), group.end());
+    // The first buffer loses its context: the other one becomes the base.
+    rig.Buffer().DestroyContext();
+    EXPECT_EQ(scene.Buffers().size(), 1u);
+    EXPECT_EQ(scene.ShareBaseContext(), second->Buffer()->RenderingContext());
+    delete second;
+    EXPECT_TRUE(scene.Buffers().empty());
+    EXPECT_EQ(scene.ShareBaseContext(), nullptr);
+}
+
 TEST_F(FrameTest, ReadFrameWritesAPng) {
     TSceneRig rig(8, 4);
     rig.Buffer().SetBackgroundColor(clBlue);
