@@ -3,6 +3,7 @@
 // On a shared machine run it with --benchmark_repetitions=5 so that the summary uses medians.
 
 #include "math/VectorGeometry.h"
+#include "TimeReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
@@ -204,46 +205,26 @@ BENCHMARK(Glm_Vec3ArrayNormalize)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_Vec3ArrayLerp)->Unit(benchmark::kMillisecond);
 BENCHMARK(Glm_Vec3ArrayLerp)->Unit(benchmark::kMillisecond);
 
-// Prints the usual console table and remembers each benchmark's CPU time per iteration: the
-// median over repetitions when there are repetitions, the single run's time otherwise.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[name] = run.GetAdjustedCPUTime();
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                singles_[name] = run.GetAdjustedCPUTime();
-        }
+void PrintRatios(const TTimeReporter& reporter) {
+    const std::map<std::string, double> times = reporter.Times();
+    std::printf("\nours / glm (CPU time%s; <= 1.0 means not slower than glm), vector path %s\n",
+                reporter.HasMedians() ? ", medians" : "", VectorPathName());
+    for (const auto& [name, ours] : times) {
+        if (name.rfind("Ours_", 0) != 0) continue;
+        const auto glm = times.find("Glm_" + name.substr(5));
+        if (glm == times.end() || glm->second <= 0) continue;
+        std::printf("  %-20s %6.3f\n", name.substr(5).c_str(), ours / glm->second);
     }
-
-    void PrintRatios() const {
-        std::map<std::string, double> times = singles_;
-        for (const auto& [name, time] : medians_) times[name] = time;
-        std::printf("\nours / glm (CPU time%s; <= 1.0 means not slower than glm), vector path %s\n",
-                    medians_.empty() ? "" : ", medians", VectorPathName());
-        for (const auto& [name, ours] : times) {
-            if (name.rfind("Ours_", 0) != 0) continue;
-            const auto glm = times.find("Glm_" + name.substr(5));
-            if (glm == times.end() || glm->second <= 0) continue;
-            std::printf("  %-20s %6.3f\n", name.substr(5).c_str(), ours / glm->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> singles_, medians_;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    TTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "scene/Light.h"
 #include "scene/MemoryViewer.h"
 #include "scene/Scene.h"
+#include "TimeReporter.h"
 
 namespace {
 
@@ -151,46 +152,26 @@ void RawFrames(benchmark::State& state) {
 BENCHMARK(EngineFrames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawFrames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints the console table and remembers each run's real time per iteration (the median when
-// there are repetitions), by name and argument.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                singles_[name] = run.GetAdjustedRealTime();
-        }
+void PrintRatios(const TTimeReporter& reporter) {
+    const std::map<std::string, double> times = reporter.Times();
+    std::printf("\nengine / raw (real time per frame%s; target <= 1.2 at 10000 cubes)\n",
+                reporter.HasMedians() ? ", medians" : "");
+    for (const auto& [name, engine] : times) {
+        if (name.rfind("EngineFrames/", 0) != 0) continue;
+        const auto raw = times.find("RawFrames/" + name.substr(13));
+        if (raw == times.end() || raw->second <= 0) continue;
+        std::printf("  %6s cubes %6.3f\n", name.substr(13).c_str(), engine / raw->second);
     }
-
-    void PrintRatios() const {
-        std::map<std::string, double> times = singles_;
-        for (const auto& [name, time] : medians_) times[name] = time;
-        std::printf("\nengine / raw (real time per frame%s; target <= 1.2 at 10000 cubes)\n",
-                    medians_.empty() ? "" : ", medians");
-        for (const auto& [name, engine] : times) {
-            if (name.rfind("EngineFrames/", 0) != 0) continue;
-            const auto raw = times.find("RawFrames/" + name.substr(13));
-            if (raw == times.end() || raw->second <= 0) continue;
-            std::printf("  %6s cubes %6.3f\n", name.substr(13).c_str(), engine / raw->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> singles_, medians_;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    TTimeReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "context/GLState.h"
 #include "context/XOpenGL.h"
@@ -164,19 +165,8 @@ void TGLCube::Assign(const TPersistent* source) {
     TVantorObject::Assign(source);
 }
 
-namespace {
-
-float GetSingleLE(const std::uint8_t* p) {
-    return std::bit_cast<float>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
-}
-
-void PutSingleLE(float value, std::uint8_t* p) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
-} // namespace
+// The stream form holds little-endian singles, the machine's own order.
+static_assert(std::endian::native == std::endian::little);
 
 void TGLCube::DefineProperties(TFiler& filer) {
     TVantorObject::DefineProperties(filer);
@@ -184,15 +174,15 @@ void TGLCube::DefineProperties(TFiler& filer) {
         "CubeSize",
         [this](std::span<const std::uint8_t> data) {
             CheckBinarySize(data, 12, "CubeSize");
-            width_ = GetSingleLE(&data[0]);
-            height_ = GetSingleLE(&data[4]);
-            depth_ = GetSingleLE(&data[8]);
+            std::memcpy(&width_, &data[0], 4);
+            std::memcpy(&height_, &data[4], 4);
+            std::memcpy(&depth_, &data[8], 4);
         },
         [this]() {
             std::vector<std::uint8_t> data(12);
-            PutSingleLE(width_, &data[0]);
-            PutSingleLE(height_, &data[4]);
-            PutSingleLE(depth_, &data[8]);
+            std::memcpy(&data[0], &width_, 4);
+            std::memcpy(&data[4], &height_, 4);
+            std::memcpy(&data[8], &depth_, 4);
             return data;
         },
         width_ != 1 || height_ != 1 || depth_ != 1);

@@ -10,6 +10,7 @@
 #include "context/XOpenGL.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -74,18 +75,6 @@ int DepthBits(TGLDepthPrecision precision) {
     default: return 24;
     }
 }
-
-// Sets a flag for the lifetime of a scope, also when an error leaves it.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 // Makes a context current for a scope.
 class CurrentScope {
@@ -241,7 +230,7 @@ void TVantorBuffer::FillContextRequest(TGLContext& context) {
 
 void TVantorBuffer::CreateContext(TGLDevice device, bool offscreen) {
     DestroyContext();
-    FlagScope rendering(rendering_);
+    TScopedValue<bool> rendering(rendering_, true);
     std::unique_ptr<TGLContext> context = ContextManager() ? ContextManager()->NewContext() : nullptr;
     if (!context) throw Exception("Failed to create RenderingContext.");
     FillContextRequest(*context);
@@ -330,7 +319,7 @@ void TVantorBuffer::RenderFrame(TGLBaseSceneObject* base) {
         camera_->Scene()->AttachBuffer(this);
     }
     {
-        FlagScope rendering(rendering_);
+        TScopedValue<bool> rendering(rendering_, true);
         CurrentScope current(*context_);
         if (frames_drawn_ == 0) first_frame_counter_ = PerformanceCounter();
         render_dpi_ = 96;

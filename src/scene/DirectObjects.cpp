@@ -5,6 +5,7 @@
 #include "context/XOpenGL.h"
 #include "platform/Properties.h"
 #include "scene/Buffer.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -38,22 +39,11 @@ void TGLProxyObject::Notification(TComponent* component, TOperation operation) {
 void TGLProxyObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) {
     // A proxy reached again through its own master draws nothing the second time.
     if (drawing_) return;
-    drawing_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{drawing_};
+    TScopedValue<bool> drawing(drawing_, true);
     if (master_ && options_.Contains(pooObjects)) {
-        const bool nest = rci.NestPickNames;
-        rci.NestPickNames = true;
-        try {
-            if (options_.Contains(pooTransformation)) glMultMatrixf(master_->LocalTransform().data());
-            master_->DrawSelfAndChildren(rci, drawSelf, master_->ChildCount() > 0);
-        } catch (...) {
-            rci.NestPickNames = nest;
-            throw;
-        }
-        rci.NestPickNames = nest;
+        TScopedValue<bool> nest(rci.NestPickNames, true);
+        if (options_.Contains(pooTransformation)) glMultMatrixf(master_->LocalTransform().data());
+        master_->DrawSelfAndChildren(rci, drawSelf, master_->ChildCount() > 0);
     }
     if (drawChildren) DrawAllChildren(rci);
     ClearGeometryChanged();

@@ -13,6 +13,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneMaterial.h"
 #include "scene/SceneObject.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -49,23 +50,6 @@ TGLBaseSceneObject* TGLBaseSceneObject::ObjectForPickName(std::uint32_t name) {
 }
 
 // ---- One object ------------------------------------------------------------------------------
-
-namespace {
-
-// Restores a field of the record when a scope ends, also when an error leaves it.
-template <class V> class Restore {
-public:
-    explicit Restore(V& field) : field_(field), saved_(field) {}
-    ~Restore() { field_ = saved_; }
-    Restore(const Restore&) = delete;
-    Restore& operator=(const Restore&) = delete;
-
-private:
-    V& field_;
-    V saved_;
-};
-
-} // namespace
 
 void TGLBaseSceneObject::RenderNode(TRenderContextInfo& rci) {
     bool drawSelf, drawChildren;
@@ -190,7 +174,7 @@ void TGLCameraInvariantObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool
 
 void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& rci) {
     if (!children_) return;
-    Restore<TGLVisibilityCulling> keepCull(rci.CullMode);
+    TScopedValue<TGLVisibilityCulling> keepCull(rci.CullMode);
     if (visibility_culling_ != vcInherited) rci.CullMode = visibility_culling_;
     const TChildList& list = *children_;
     if (first == last) {
@@ -198,7 +182,7 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
         return;
     }
     if (first > last) return;
-    Restore<TGLObjectsSorting> keepSort(rci.SortMode);
+    TScopedValue<TGLObjectsSorting> keepSort(rci.SortMode);
     if (objects_sorting_ != osInherited) rci.SortMode = objects_sorting_;
 
     using TKeyed = std::pair<float, TGLBaseSceneObject*>;

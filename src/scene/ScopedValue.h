@@ -1,0 +1,21 @@
+#pragma once
+// Sets a field for the lifetime of a scope and puts the old value back when the scope ends, also
+// when an error leaves it.
+
+namespace vantor {
+
+template <class V> class TScopedValue {
+public:
+    TScopedValue(V& field, V value) : field_(field), saved_(field) { field_ = value; }
+    // Only restores: the caller may change the field meanwhile.
+    explicit TScopedValue(V& field) : field_(field), saved_(field) {}
+    ~TScopedValue() { field_ = saved_; }
+    TScopedValue(const TScopedValue&) = delete;
+    TScopedValue& operator=(const TScopedValue&) = delete;
+
+private:
+    V& field_;
+    V saved_;
+};
+
+} // namespace vantor
