@@ -215,8 +215,8 @@ void TVantorBuffer::PopModelView() {
 
 void TVantorBuffer::FillContextRequest(TGLContext& context) {
     TGLContextFlags flags;
-    if (context_options_.Contains(roDoubleBuffer)) flags.bits |= 1u << cfDoubleBuffered;
-    if (context_options_.Contains(roStereo)) flags.bits |= 1u << cfStereo;
+    if (context_options_.Contains(roDoubleBuffer)) flags.Include(cfDoubleBuffered);
+    if (context_options_.Contains(roStereo)) flags.Include(cfStereo);
     context.SetContextFlags(flags);
     context.SetColorBitCount(context_options_.Contains(roNoColorBuffer) ? 0 : ColorBits(color_depth_));
     context.SetDepthBitCount(DepthBits(depth_precision_));
