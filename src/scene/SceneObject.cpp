@@ -7,6 +7,7 @@
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneMaterial.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -35,18 +36,6 @@ void CheckNoCycle(const TGLBaseSceneObject* parent, const TGLBaseSceneObject* ch
     for (const TGLBaseSceneObject* p = parent; p; p = p->Parent())
         Assert(p != child, kVantorUnit, "A scene object cannot become its own descendant");
 }
-
-// Sets a flag for the lifetime of a scope, also when an exception leaves it.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& flag_;
-};
 
 } // namespace
 
@@ -374,7 +363,7 @@ float TGLBaseSceneObject::RollAngle() const { return angles_->Value().z; }
 void TGLBaseSceneObject::RotateByAngle(float& entry, float value, const TVec4& axis) {
     if (value == entry) return;
     if (!IsLoading()) {
-        FlagGuard guard(recomputing_);
+        TScopedValue<bool> guard(recomputing_, true);
         const float theta = DegreesToRadians(entry - value);
         const TMat4 m = Mat4RotAxis(axis, theta);
         up_->SetSilently(Vec4MulMat(up_->Value(), m));
@@ -477,7 +466,7 @@ void TGLBaseSceneObject::ReleaseChanges() {
 
 void TGLBaseSceneObject::OwnCoordinatesChanged(TGLCoordinates* c) {
     if (recomputing_) return;
-    FlagGuard guard(recomputing_);
+    TScopedValue<bool> guard(recomputing_, true);
     if (c == direction_.get()) {
         if (direction_->Length() == 0) direction_->SetSilently(kAxisZ4);
         direction_->Normalize();
