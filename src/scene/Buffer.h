@@ -17,6 +17,7 @@
 #include "scene/Fog.h"
 #include "scene/GLColor.h"
 #include "scene/GLMisc.h"
+#include "scene/Picking.h"
 #include "scene/RGBAImage.h"
 #include "scene/RenderContextInfo.h"
 
@@ -145,6 +146,27 @@ public:
 
     // The pixels of the last frame, top row first (an empty image without a context or frame).
     TRGBAImage ReadFrame();
+
+    // ---- Picking and screen/world conversion (BufferPicking.cpp) ----
+    // The objects drawn inside the rectangle, by a selection-mode pass sized for about
+    // expectedObjects hits; nothing without a camera or a context.
+    void CollectHits(const TPickRect& rect, TGLPickList* list, int expectedObjects);
+    // A new list ordered by nearest depth, owned by the caller.
+    std::unique_ptr<TGLPickList> HitListAt(const TPickRect& rect, int expectedObjects);
+    // The nearest object under the window pixel (y downwards), or none.
+    TGLBaseSceneObject* ObjectAtPoint(int x, int y);
+    // The world point of a window point (y upwards, z the depth 0 .. 1) through the matrices of
+    // the last setup; the point itself without a camera.
+    TVec3 WindowToWorld(const TVec3& p) const;
+    TVec4 WindowToWorldPoint(const TVec3& p) const;
+    // From the eye through the window point, not normalised (w = 0).
+    TVec4 WindowToRay(const TVec3& p) const;
+    // Where the ray through the window point meets the plane (point w = 1); false without a
+    // camera, for a parallel plane or one behind the eye.
+    bool WindowRayHitsPlane(const TVec3& p, const TVec4& planePoint, const TVec4& planeNormal,
+                            TVec4& point) const;
+    // The same for the plane Z = z; the point's w is 0 afterwards whatever the answer.
+    bool WindowToZPlane(const TVec3& p, TVec4& point, float z) const;
 
     // ---- Change signalling ----
     // Tells OnChange that a redraw is needed (not while a frame is drawn).
