@@ -421,7 +421,8 @@ XWindow TWinControl::ParentWindow() const {
 void TWinControl::HandleNeeded() {
     if (handle_) return;
     if (parent_) parent_->HandleNeeded();
-    CreateWnd();
+    // Creating the parent's window may have created this one with the parent's other children.
+    if (!handle_) CreateWnd();
 }
 
 void TWinControl::CreateWnd() {
@@ -454,7 +455,8 @@ void TWinControl::CreateWnd() {
     visual_ = params.visual;
     colormap_ = params.colormap;
     Application().RegisterWindow(handle_, this);
-    for (TWinControl* c : children_) c->CreateWnd();
+    for (TWinControl* c : children_)
+        if (!c->handle_) c->CreateWnd();
     if (visible_) XMapWindow(display, handle_);
     Realign();
 }
