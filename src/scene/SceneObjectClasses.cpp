@@ -117,6 +117,7 @@ const TClassInfo& TGLCamera::StaticClass() {
             b.Enumeration("CameraStyle", &TGLCamera::CameraStyle, &TGLCamera::SetCameraStyle,
                           CameraStyleNames())
                 .Default(csPerspective);
+            b.Event("OnCustomPerspective", &TGLCamera::OnCustomPerspective);
             b.Object("Position", &TGLCamera::Position);
             b.Object("Direction", &TGLCamera::Direction);
             b.Object("Up", &TGLCamera::Up);
