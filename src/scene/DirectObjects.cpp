@@ -43,7 +43,11 @@ void TGLProxyObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf,
     if (master_ && options_.Contains(pooObjects)) {
         TScopedValue<bool> nest(rci.NestPickNames, true);
         if (options_.Contains(pooTransformation)) glMultMatrixf(master_->LocalTransform().data());
+        // A pick reports the proxy with its master's name among the further names.
+        const bool pick = rci.Pass == rpPick;
+        if (pick) glPushName(master_->PickName());
         master_->DrawSelfAndChildren(rci, drawSelf, master_->ChildCount() > 0);
+        if (pick) glPopName();
     }
     if (drawChildren) DrawAllChildren(rci);
     ClearGeometryChanged();
