@@ -185,6 +185,40 @@ TEST_F(QuadricRenderTest, IntersectRayAgreesWithTheRenderedDepth) {
     }
 }
 
+// With back faces culled, a solid seen from inside shows only when its normals point inwards.
+TEST_F(QuadricRenderTest, InsideNormalsShowTheSolidFromWithin) {
+    const struct {
+        const char* name;
+        std::function<TGLQuadricObject*(TSceneRig&)> make;
+    } solids[] = {
+        {"sphere",
+         [](TSceneRig& r) {
+             auto* s = r.Add<TGLSphere>();
+             s->SetRadius(10);
+             return s;
+         }},
+        {"cylinder",
+         [](TSceneRig& r) {
+             auto* c = r.Add<TGLCylinder>();
+             c->SetTopRadius(10);
+             c->SetBottomRadius(10);
+             c->SetHeight(40);
+             return c;
+         }},
+    };
+    for (const auto& solid : solids) {
+        for (TNormalDirection direction : {ndInside, ndOutside}) {
+            SCOPED_TRACE(std::string(solid.name) + (direction == ndInside ? " inside" : " outside"));
+            TSceneRig rig(64, 64);
+            rig.Camera().Position()->SetAsPoint(0, 0, 0);
+            ASSERT_TRUE(rig.Buffer().FaceCulling());
+            solid.make(rig)->SetNormalDirection(direction);
+            const TRGBAImage frame = rig.Render();
+            EXPECT_EQ(Near(PixelAt(frame, 32, 32), Background(), 3), direction == ndOutside);
+        }
+    }
+}
+
 TEST_F(QuadricRenderTest, GeometryIsCompiledOncePerChange) {
     TSceneRig rig(kSize, kSize);
     rig.Camera().Position()->SetAsPoint(0, 0, 3);
