@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,22 @@ public:
     }
 
     bool HasMedians() const { return !medians_.empty(); }
+
+    // Prints, per argument, the time of benchmark "top/arg" over that of "bottom/arg" under a
+    // heading, one row "arg unit ratio" each.
+    void PrintRatios(const char* heading, const std::string& top, const std::string& bottom,
+                     const char* unit) const {
+        const std::map<std::string, double> times = Times();
+        std::printf("\n%s (real time%s)\n", heading, HasMedians() ? ", medians" : "");
+        const std::string prefix = top + "/";
+        for (const auto& [name, time] : times) {
+            if (name.rfind(prefix, 0) != 0) continue;
+            const std::string arg = name.substr(prefix.size());
+            const auto other = times.find(bottom + "/" + arg);
+            if (other == times.end() || other->second <= 0) continue;
+            std::printf("  %6s %s %6.3f\n", arg.c_str(), unit, time / other->second);
+        }
+    }
     // Time per iteration by benchmark name.
     std::map<std::string, double> Times() const {
         std::map<std::string, double> times = singles_;

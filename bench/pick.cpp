@@ -7,8 +7,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 
 #include "objects/GLGeomObjects.h"
@@ -87,17 +85,6 @@ void Frame(benchmark::State& state) {
 BENCHMARK(Pick)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Frame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void PrintRatios(const TTimeReporter& reporter) {
-    const std::map<std::string, double> times = reporter.Times();
-    std::printf("\npick / frame (real time%s)\n", reporter.HasMedians() ? ", medians" : "");
-    for (const auto& [name, pick] : times) {
-        if (name.rfind("Pick/", 0) != 0) continue;
-        const auto frame = times.find("Frame/" + name.substr(5));
-        if (frame == times.end() || frame->second <= 0) continue;
-        std::printf("  %6s objects %6.3f\n", name.substr(5).c_str(), pick / frame->second);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +92,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TTimeReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
+    reporter.PrintRatios("pick / frame", "Pick", "Frame", "objects");
     benchmark::Shutdown();
     return 0;
 }

@@ -152,18 +152,6 @@ void RawFrames(benchmark::State& state) {
 BENCHMARK(EngineFrames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawFrames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void PrintRatios(const TTimeReporter& reporter) {
-    const std::map<std::string, double> times = reporter.Times();
-    std::printf("\nengine / raw (real time per frame%s; target <= 1.2 at 10000 cubes)\n",
-                reporter.HasMedians() ? ", medians" : "");
-    for (const auto& [name, engine] : times) {
-        if (name.rfind("EngineFrames/", 0) != 0) continue;
-        const auto raw = times.find("RawFrames/" + name.substr(13));
-        if (raw == times.end() || raw->second <= 0) continue;
-        std::printf("  %6s cubes %6.3f\n", name.substr(13).c_str(), engine / raw->second);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +159,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TTimeReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
+    reporter.PrintRatios("engine / raw, per frame; target <= 1.2 at 10000 cubes", "EngineFrames",
+                         "RawFrames", "cubes");
     benchmark::Shutdown();
     return 0;
 }
