@@ -173,6 +173,8 @@ private:
 
 bool IsValidIdent(std::string_view name);
 bool SameText(std::string_view a, std::string_view b);
+// Appends the UTF-8 encoding of a code point.
+void AppendUtf8(std::string& out, std::uint32_t cp);
 
 class TCollection;
 
