@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -155,6 +156,10 @@ BENCHMARK(RawFrames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseR
 } // namespace
 
 int main(int argc, char** argv) {
+    // The software rasteriser draws on the calling thread, so that a frame's CPU time includes
+    // its rasterising and other load on a shared machine matters less. Set LP_NUM_THREADS to
+    // measure with rasteriser threads.
+    setenv("LP_NUM_THREADS", "0", 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TTimeReporter reporter(true);
