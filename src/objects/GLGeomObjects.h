@@ -73,6 +73,9 @@ public:
     virtual float OutlineTopRadius() const { return bottom_radius_; }
 
     void Assign(const TPersistent* source) override;
+    // The outline of the solid between a bottom circle of BottomRadius and a top circle of
+    // OutlineTopRadius, centred on the origin whatever the alignment, with at least 5 slices.
+    std::unique_ptr<TGLSilhouette> BuildOutline(const TOutlineRequest& request) override;
 
 private:
     float bottom_radius_ = 0.5f;

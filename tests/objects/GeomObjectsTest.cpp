@@ -271,3 +271,45 @@ TEST(Quadrics, MalformedFrustrumSizeIsRefused) {
 
 } // namespace
 } // namespace vantor
+
+namespace vantor {
+namespace {
+
+// Seen from far along +Z, the outline of a cylinder is its two vertical side edges plus the rims
+// of the half of the side that faces the viewer; every outline edge lies on the shell.
+TEST(Quadrics, CylinderOutline) {
+    TGLCylinder cylinder(nullptr);
+    cylinder.SetSlices(4);  // at least 5 are used
+    cylinder.SetAlignment(caBottom);  // ignored: the outline solid is centred
+    TOutlineRequest request;
+    request.ViewPoint = {0, 0, 100};
+    const auto outline = cylinder.BuildOutline(request);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->Vertices.size(), 2u * 5 + 2);
+    ASSERT_EQ(outline->Indices.size() % 2, 0u);
+    int vertical = 0, rims = 0;
+    for (std::size_t i = 0; i < outline->Indices.size(); i += 2) {
+        const TVec4 a = outline->Vertices.at(outline->Indices[i]);
+        const TVec4 b = outline->Vertices.at(outline->Indices[i + 1]);
+        EXPECT_NEAR(std::fabs(a.y), 0.5f, 1e-6f);
+        EXPECT_NEAR(std::hypot(a.x, a.z), 0.5f, 1e-6f);
+        if (a.y != b.y)
+            ++vertical;
+        else
+            ++rims;
+    }
+    EXPECT_EQ(vertical, 2);
+    EXPECT_GE(rims, 4);
+    EXPECT_TRUE(outline->CapIndices.empty());
+    // A cone's top circle shrinks to its apex.
+    TGLCone cone(nullptr);
+    request.Capped = true;
+    const auto coneOutline = cone.BuildOutline(request);
+    EXPECT_FALSE(coneOutline->CapIndices.empty());
+    for (const TVec4& v : coneOutline->Vertices) {
+        if (v.y > 0) EXPECT_NEAR(std::hypot(v.x, v.z), 0, 1e-6f);
+    }
+}
+
+} // namespace
+} // namespace vantor
