@@ -307,7 +307,9 @@ TEST(Quadrics, CylinderOutline) {
     const auto coneOutline = cone.BuildOutline(request);
     EXPECT_FALSE(coneOutline->CapIndices.empty());
     for (const TVec4& v : coneOutline->Vertices) {
-        if (v.y > 0) EXPECT_NEAR(std::hypot(v.x, v.z), 0, 1e-6f);
+        if (v.y > 0) {
+            EXPECT_NEAR(std::hypot(v.x, v.z), 0, 1e-6f);
+        }
     }
 }
 
