@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "TimeReporter.h"
 #include "lists/VectorLists.h"
 
 using namespace vantor;
@@ -111,4 +112,15 @@ BENCHMARK(BM_VectorInsertRange)->Arg(100000);
 BENCHMARK(BM_ListBulkOps)->Arg(10000);
 BENCHMARK(BM_VectorBulkOps)->Arg(10000);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios("single adds: list / std::vector", "BM_ListAdd", "BM_VectorPushBack", "items");
+    reporter.PrintRatios("bulk appends: list / std::vector", "BM_ListAppendList", "BM_VectorInsertRange", "items");
+    reporter.PrintRatios("translate, scale, normalise, bounds: list / std::vector", "BM_ListBulkOps",
+                         "BM_VectorBulkOps", "items");
+    benchmark::Shutdown();
+    return 0;
+}
