@@ -255,6 +255,10 @@ void TGLBaseSceneObject::DrawAxes(TRenderContextInfo& rci, std::uint16_t pattern
     float l = 0;
     if (TVantorBuffer* buffer = scene_ ? scene_->CurrentBuffer() : nullptr)
         if (TGLCamera* camera = buffer->Camera()) l = camera->DepthOfView();
+    DrawAxesOfLength(rci, pattern, l);
+}
+
+void DrawAxesOfLength(TRenderContextInfo& rci, std::uint16_t pattern, float l) {
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
     glDisable(GL_LIGHTING);
     glEnable(GL_LINE_STIPPLE);

@@ -259,6 +259,10 @@ private:
     std::uint32_t pick_name_ = 0;
 };
 
+// The three axes of the current frame as stippled lines of the given length each way, dark on
+// the negative side.
+void DrawAxesOfLength(TRenderContextInfo& rci, std::uint16_t pattern, float length);
+
 // A scene object with a material and a hint text.
 class TGLCustomSceneObject : public TGLBaseSceneObject {
 public:
