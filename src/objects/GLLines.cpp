@@ -200,6 +200,12 @@ void TGLNodedLines::NodeColorChanged() {
     previous_node_color_ = color;
 }
 
+void TGLNodedLines::Loaded() {
+    TGLLineBase::Loaded();
+    // A loaded NodeColor arrives without a signal.
+    previous_node_color_ = node_color_->Color();
+}
+
 void TGLNodedLines::Assign(const TPersistent* source) {
     if (auto* other = dynamic_cast<const TGLNodedLines*>(source)) {
         SetNodes(*other->nodes_);
@@ -432,9 +438,10 @@ const TClassInfo& TGLLineBase::StaticClass() {
 const TClassInfo& TGLNodedLines::StaticClass() {
     using L = TGLNodedLines;
     static const TClassInfo info = DefineClass<L, TGLLineBase>("TGLNodedLines", [](TClassBuilder<L>& b) {
+        // NodeColor comes first: the nodes read after it compare their colours with it.
+        b.Object("NodeColor", &L::NodeColor);
         b.Collection("Nodes", &L::Nodes);
         b.Enumeration("NodesAspect", &L::NodesAspect, &L::SetNodesAspect, LineNodesAspectNames()).Default(lnaAxes);
-        b.Object("NodeColor", &L::NodeColor);
         b.Single("NodeSize", &L::NodeSize, &L::SetNodeSize).Default(1.0f);
     });
     return info;

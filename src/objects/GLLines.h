@@ -131,6 +131,7 @@ public:
     void AddNode(float x, float y, float z);
 
     void Assign(const TPersistent* source) override;
+    void Loaded() override;
     // The component-wise maximum of the nodes' absolute X, Y, Z and W.
     TVec4 HalfExtentsUnscaled() const override;
 
