@@ -8,6 +8,7 @@
 
 #include "context/GLState.h"
 #include "context/OpenGL1x.h"
+#include "objects/GLObjects.h"
 #include "objects/GLPolyhedron.h"
 #include "platform/Properties.h"
 
@@ -35,11 +36,7 @@ void TGLPolygonBase::SetDivision(int value) {
     InvalidateGeometry();
 }
 
-void TGLPolygonBase::SetSplineMode(TLineSplineMode value) {
-    if (value == spline_mode_) return;
-    spline_mode_ = value;
-    InvalidateGeometry();
-}
+void TGLPolygonBase::SetSplineMode(TLineSplineMode value) { StoreAndInvalidate(spline_mode_, value); }
 
 void TGLPolygonBase::SignalChange(TObject* sender) {
     if (sender != nullptr && sender == nodes_.get()) InvalidateGeometry();
@@ -99,23 +96,11 @@ void TGLLineBase::SetLineColor(const TGLColor& value) {
     InvalidateGeometry();
 }
 
-void TGLLineBase::SetLinePattern(std::uint16_t value) {
-    if (value == line_pattern_) return;
-    line_pattern_ = value;
-    InvalidateGeometry();
-}
+void TGLLineBase::SetLinePattern(std::uint16_t value) { StoreAndInvalidate(line_pattern_, value); }
 
-void TGLLineBase::SetLineWidth(float value) {
-    if (value == line_width_) return;
-    line_width_ = value;
-    InvalidateGeometry();
-}
+void TGLLineBase::SetLineWidth(float value) { StoreAndInvalidate(line_width_, value); }
 
-void TGLLineBase::SetAntiAliased(bool value) {
-    if (value == anti_aliased_) return;
-    anti_aliased_ = value;
-    InvalidateGeometry();
-}
+void TGLLineBase::SetAntiAliased(bool value) { StoreAndInvalidate(anti_aliased_, value); }
 
 void TGLLineBase::Assign(const TPersistent* source) {
     if (auto* other = dynamic_cast<const TGLLineBase*>(source)) {
@@ -173,11 +158,7 @@ void TGLNodedLines::SetNodes(const TGLLinesNodes& value) {
     InvalidateGeometry();
 }
 
-void TGLNodedLines::SetNodesAspect(TLineNodesAspect value) {
-    if (value == nodes_aspect_) return;
-    nodes_aspect_ = value;
-    InvalidateGeometry();
-}
+void TGLNodedLines::SetNodesAspect(TLineNodesAspect value) { StoreAndInvalidate(nodes_aspect_, value); }
 
 void TGLNodedLines::SetNodeColor(const TGLColor& value) {
     node_color_->SetColorVector(value.Color());
@@ -264,11 +245,7 @@ void TGLLines::SetDivision(int value) {
     InvalidateGeometry();
 }
 
-void TGLLines::SetSplineMode(TLineSplineMode value) {
-    if (value == spline_mode_) return;
-    spline_mode_ = value;
-    InvalidateGeometry();
-}
+void TGLLines::SetSplineMode(TLineSplineMode value) { StoreAndInvalidate(spline_mode_, value); }
 
 void TGLLines::SetOptions(TLinesOptions value) {
     options_ = value;
@@ -333,7 +310,14 @@ void TGLLines::EmitGeometry(TRenderContextInfo& rci) {
             colors.push_back(nodes.Items(i)->Color()->Color());
         }
     }
-    if (spline_mode_ == lsmBezierSpline) {
+    bool bezier = spline_mode_ == lsmBezierSpline;
+    if (bezier) {
+        // A curve of more control points than the evaluators take is not drawn.
+        GLint maxOrder = 0;
+        glGetIntegerv(GL_MAX_EVAL_ORDER, &maxOrder);
+        bezier = n <= maxOrder;
+    }
+    if (bezier) {
         glPushAttrib(GL_EVAL_BIT);
         glEnable(GL_MAP1_VERTEX_3);
         glEnable(GL_MAP1_COLOR_4);
@@ -341,7 +325,7 @@ void TGLLines::EmitGeometry(TRenderContextInfo& rci) {
         glMap1f(GL_MAP1_COLOR_4, 0, 1, 4, n, &colors[0].x);
     }
     if (spline_mode_ != lsmNURBSCurve || division_ < 2) {
-        EmitPoints(n);
+        if (bezier || spline_mode_ != lsmBezierSpline || division_ < 2) EmitPoints(n);
     } else if (curve_order_ > 0 && !knot_vector_.empty() &&
                static_cast<int>(knot_vector_.size()) == n + curve_order_) {
         // GLU reads (knots - order) control points: any other knot count would read past the nodes.
@@ -356,7 +340,7 @@ void TGLLines::EmitGeometry(TRenderContextInfo& rci) {
             gluDeleteNurbsRenderer(renderer);
         }
     }
-    if (spline_mode_ == lsmBezierSpline) glPopAttrib();
+    if (bezier) glPopAttrib();
     EndLineStyle(rci);
 
     if (NodesAspect() == lnaInvisible) return;

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "objects/GLObjects.h"
 #include "platform/Sets.h"
 #include "scene/GLColor.h"
 #include "scene/GLMisc.h"

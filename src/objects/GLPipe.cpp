@@ -65,11 +65,7 @@ TGLPipeNode* TGLPipe::AddNode(float x, float y, float z) {
     return node;
 }
 
-void TGLPipe::SetParts(TPipeParts value) {
-    if (value == parts_) return;
-    parts_ = value;
-    InvalidateGeometry();
-}
+void TGLPipe::SetParts(TPipeParts value) { StoreAndInvalidate(parts_, value); }
 
 void TGLPipe::SetSlices(int value) {
     if (value <= 0 || value == slices_) return;
@@ -77,17 +73,9 @@ void TGLPipe::SetSlices(int value) {
     InvalidateGeometry();
 }
 
-void TGLPipe::SetRadius(float value) {
-    if (value == radius_) return;
-    radius_ = value;
-    InvalidateGeometry();
-}
+void TGLPipe::SetRadius(float value) { StoreAndInvalidate(radius_, value); }
 
-void TGLPipe::SetNodesColorMode(TPipeNodesColorMode value) {
-    if (value == nodes_color_mode_) return;
-    nodes_color_mode_ = value;
-    InvalidateGeometry();
-}
+void TGLPipe::SetNodesColorMode(TPipeNodesColorMode value) { StoreAndInvalidate(nodes_color_mode_, value); }
 
 void TGLPipe::Assign(const TPersistent* source) {
     if (auto* other = dynamic_cast<const TGLPipe*>(source)) {

@@ -215,6 +215,12 @@ protected:
         field = value;
         SignalChange(this);
     }
+    // Stores a geometry setting and invalidates the geometry; nothing when the value is the same.
+    template <class V> void StoreAndInvalidate(V& field, V value) {
+        if (field == value) return;
+        field = value;
+        InvalidateGeometry();
+    }
     // The own geometry: emitted directly (no list, or an enclosing list being compiled) or called
     // from the compiled list.
     void DrawGeometry(TRenderContextInfo& rci);
