@@ -3,6 +3,7 @@
 #include "context/GLCrossPlatform.h"
 #include "platform/Application.h"
 #include "scene/Scene.h"
+#include "scene/ScopedValue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -68,20 +69,6 @@ void ReleaseHandlerWhenUnused() {
         return;
     FreeHandlerAndList();
 }
-
-// Sets a value for a scope and restores the old one on every way out.
-template <class T>
-class TScopedValue {
-public:
-    TScopedValue(T& target, T value) : target_(target), saved_(target) { target_ = value; }
-    ~TScopedValue() { target_ = saved_; }
-    TScopedValue(const TScopedValue&) = delete;
-    TScopedValue& operator=(const TScopedValue&) = delete;
-
-private:
-    T& target_;
-    T saved_;
-};
 
 TASAPHandler::TASAPHandler() : window_([this](TMessage& m) { HandleMessage(m); }) {
     Application().PostMessage(window_.Handle(), TickMessage);

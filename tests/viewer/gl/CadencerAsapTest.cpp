@@ -1,0 +1,204 @@
+// Cadencers driven by tick messages on the real message loop: pacing with SleepLength while a
+// viewer repaints and answers input, errors, the busy guard, the throttle timer and freeing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/gl/XInput.h"
+#include "viewer/GLCadencer.h"
+#include "viewer/gl/ViewerForm.h"
+
+namespace vantor::test {
+namespace {
+
+using testing::PumpFor;
+using testing::PumpUntil;
+using testing::Xdo;
+
+// Runs the application's loop (as Run does) for a while. Without tick messages it would wait for
+// the next message: the messages are then handled without waiting.
+void RunLoopFor(int milliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (AsapHandlerExists())
+            Application().HandleMessage();
+        else
+            PumpFor(1);
+    }
+}
+
+class CadencerAsapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application().Initialize();
+        Application().OnException = [this](TObject*, const std::exception& e) {
+            exceptions.push_back(e.what());
+        };
+        scene = std::make_unique<TVantor>(nullptr);
+    }
+    void TearDown() override {
+        cadencers.clear();
+        EXPECT_FALSE(AsapHandlerExists());
+        scene.reset();
+        Application().OnException = nullptr;
+    }
+    TGLCadencer* NewCadencer(int* counter = nullptr) {
+        cadencers.push_back(std::make_unique<TGLCadencer>(nullptr));
+        TGLCadencer* c = cadencers.back().get();
+        if (counter) c->OnProgress = [counter](TObject*, double, double) { ++*counter; };
+        return c;
+    }
+
+    std::unique_ptr<TVantor> scene;
+    std::vector<std::unique_ptr<TGLCadencer>> cadencers;
+    std::vector<std::string> exceptions;
+};
+
+TEST_F(CadencerAsapTest, SleepLength50GivesAbout20StepsASecondWhileTheViewerRepaintsAndAnswers) {
+    auto form = std::make_unique<ViewerForm>();
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(form->viewer->Handle()) && form->Frames() > 0; }));
+    PumpFor(30);
+
+    std::vector<double> deltas;
+    int cubeSteps = 0;
+    form->cube->SetOnProgress([&](TObject*, double, double) { ++cubeSteps; });
+    auto* cadencer = new TGLCadencer(form.get());
+    cadencer->SetSleepLength(50);
+    cadencer->OnProgress = [&](TObject*, double delta, double) {
+        deltas.push_back(delta);
+        form->cube->SetTurnAngle(form->cube->TurnAngle() + 10);
+    };
+    cadencer->SetScene(form->scene);
+    ASSERT_TRUE(cadencer->InAsapSchedule());
+    ASSERT_TRUE(AsapHandlerExists());
+    const int framesBefore = form->Frames();
+
+    // Input sent before the run waits in the server; the ticks let it through.
+    Xdo("mousemove --window " + std::to_string(form->viewer->Handle()) + " 40 30 click 1");
+    const auto start = std::chrono::steady_clock::now();
+    RunLoopFor(1000);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const double perSecond = double(deltas.size()) / seconds;
+    EXPECT_GT(perSecond, 12);
+    EXPECT_LT(perSecond, 21);
+    for (size_t i = 1; i < deltas.size(); ++i) EXPECT_GE(deltas[i], 0.045) << i;
+    EXPECT_EQ(cubeSteps, int(deltas.size()));
+    // Every step turned the cube, and the viewer kept drawing it.
+    EXPECT_GT(form->Frames() - framesBefore, int(deltas.size()) / 2);
+    EXPECT_EQ(form->clicks, 1);
+    EXPECT_FALSE(AsapThrottleTimerRunning());  // time passes while sleeping: never throttled
+    form.reset();
+    EXPECT_TRUE(exceptions.empty());
+}
+
+TEST_F(CadencerAsapTest, OnlyEnabledCadencersWithASceneAreScheduled) {
+    int steps = 0;
+    TGLCadencer* c = NewCadencer(&steps);
+    EXPECT_FALSE(c->InAsapSchedule());
+    EXPECT_FALSE(AsapHandlerExists());
+    RunLoopFor(50);
+    EXPECT_EQ(steps, 0);
+
+    c->SetScene(scene.get());
+    EXPECT_TRUE(c->InAsapSchedule());
+    ASSERT_TRUE(PumpUntil([&] { return steps > 3; }));
+    c->SetEnabled(false);
+    EXPECT_FALSE(c->InAsapSchedule());
+    EXPECT_FALSE(AsapHandlerExists());
+    c->SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return steps > 6; }));
+    // Another mode leaves the list; the freed scene too.
+    c->SetMode(cmManual);
+    EXPECT_FALSE(AsapHandlerExists());
+    c->SetMode(cmASAP);
+    EXPECT_TRUE(c->InAsapSchedule());
+    scene.reset();
+    EXPECT_EQ(c->Scene(), nullptr);
+    EXPECT_FALSE(c->InAsapSchedule());
+    const int stepsThen = steps;
+    RunLoopFor(30);
+    EXPECT_EQ(steps, stepsThen);
+}
+
+TEST_F(CadencerAsapTest, AnErrorIsShownAndDisablesOnlyThatCadencer) {
+    int good = 0;
+    TGLCadencer* failing = NewCadencer();
+    failing->OnProgress = [](TObject*, double, double) { throw std::runtime_error("progress failed"); };
+    failing->SetScene(scene.get());
+    TGLCadencer* working = NewCadencer(&good);
+    working->SetScene(scene.get());
+    ASSERT_TRUE(PumpUntil([&] { return good > 10; }));
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_EQ(exceptions[0], "progress failed");
+    EXPECT_FALSE(failing->Enabled());
+    EXPECT_TRUE(working->Enabled());
+    EXPECT_EQ(failing->TickDepth(), 0);
+}
+
+TEST_F(CadencerAsapTest, TickMessagesDuringAPassAreDropped) {
+    int firstSteps = 0, nestedInside = 0;
+    TGLCadencer* first = NewCadencer(&firstSteps);
+    first->SetScene(scene.get());
+    TGLCadencer* second = NewCadencer();
+    second->SetScene(scene.get());
+    // The handler ticks the list from its end: second, then first. A tick message handled
+    // while second's step runs must not start a pass that ticks first inside it.
+    second->OnProgress = [&](TObject*, double, double) {
+        const int before = firstSteps;
+        Application().SendMessage(AsapHandlerWindow(), CadencerTickMessage());
+        if (firstSteps != before) ++nestedInside;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return firstSteps > 10; }));
+    EXPECT_EQ(nestedInside, 0);
+}
+
+TEST_F(CadencerAsapTest, MessagesTooFastStartTheThrottleTimerWhichCarriesOn) {
+    int steps = 0;
+    TGLCadencer* c = NewCadencer(&steps);
+    c->SetScene(scene.get());
+    // Messages stamped with the current millisecond, thousands in a row.
+    int sent = 0;
+    while (!AsapThrottleTimerRunning() && sent < 100000) {
+        Application().SendMessage(AsapHandlerWindow(), WM_USER);
+        ++sent;
+    }
+    ASSERT_TRUE(AsapThrottleTimerRunning());
+    EXPECT_GT(sent, 5000);
+    // While it runs, tick messages are dropped; its first WM_TIMER stops it and goes on ticking.
+    const int before = steps;
+    Application().SendMessage(AsapHandlerWindow(), CadencerTickMessage());
+    EXPECT_EQ(steps, before);
+    ASSERT_TRUE(PumpUntil([&] { return !AsapThrottleTimerRunning() && steps > before + 3; }));
+}
+
+TEST_F(CadencerAsapTest, ACadencerFreedWhileItsTickProcessesMessages) {
+    TGLCadencer* victim = NewCadencer();
+    victim->SetSleepLength(0);
+    victim->SetScene(scene.get());
+    int survivorSteps = 0;
+    TGLCadencer* survivor = NewCadencer(&survivorSteps);
+    survivor->SetScene(scene.get());
+    ASSERT_TRUE(PumpUntil([&] { return survivorSteps > 2; }));
+    // A message that frees the victim, handled inside the victim's next tick.
+    bool freed = false;
+    TMessageWindow killer([&](TMessage&) {
+        for (auto& c : cadencers)
+            if (c.get() == victim) c.reset();
+        freed = true;
+    });
+    Application().PostMessage(killer.Handle(), WM_USER);
+    ASSERT_TRUE(PumpUntil([&] { return freed; }));
+    const int then = survivorSteps;
+    ASSERT_TRUE(PumpUntil([&] { return survivorSteps > then + 3; }));
+    std::erase(cadencers, nullptr);
+}
+
+} // namespace
+} // namespace vantor::test
