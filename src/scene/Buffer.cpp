@@ -163,6 +163,18 @@ void TVantorBuffer::SignalChange(TObject*) {
     if (!rendering_ && OnChange) OnChange(this);
 }
 
+void TVantorBuffer::ForwardRenderEvents(TNotifyEvent& before, TNotifyEvent& post,
+                                        TNotifyEvent& after) {
+    auto forward = [](TNotifyEvent& target) {
+        return [&target](TObject* sender) {
+            if (target) target(sender);
+        };
+    };
+    BeforeRender = forward(before);
+    PostRender = forward(post);
+    AfterRender = forward(after);
+}
+
 void TVantorBuffer::NotifyStructuralChange() {
     if (OnStructuralChange) OnStructuralChange(this);
 }

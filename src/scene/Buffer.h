@@ -176,6 +176,10 @@ public:
     // From another buffer: every published option (not the camera or the events).
     void Assign(const TPersistent* source) override;
 
+    // Hands BeforeRender, PostRender and AfterRender on to the owning viewer's events of those
+    // names, which must outlive the buffer's frames.
+    void ForwardRenderEvents(TNotifyEvent& before, TNotifyEvent& post, TNotifyEvent& after);
+
     TNotifyEvent OnChange;
     TNotifyEvent OnStructuralChange;
     TNotifyEvent OnPrepareContext;

@@ -31,15 +31,7 @@ TGLNonVisualViewer::TGLNonVisualViewer(TComponent* owner)
     : TComponent(owner), buffer_(std::make_unique<TVantorBuffer>(this)) {
     buffer_->OnChange = [this](TObject*) { BufferChanged(); };
     buffer_->OnStructuralChange = [this](TObject*) { BufferStructureChanged(); };
-    buffer_->BeforeRender = [this](TObject* sender) {
-        if (BeforeRender) BeforeRender(sender);
-    };
-    buffer_->PostRender = [this](TObject* sender) {
-        if (PostRender) PostRender(sender);
-    };
-    buffer_->AfterRender = [this](TObject* sender) {
-        if (AfterRender) AfterRender(sender);
-    };
+    buffer_->ForwardRenderEvents(BeforeRender, PostRender, AfterRender);
 }
 
 TGLNonVisualViewer::~TGLNonVisualViewer() {

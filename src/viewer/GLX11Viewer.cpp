@@ -40,15 +40,7 @@ TVantorViewer::TVantorViewer(TComponent* owner)
     buffer_->OnViewerBeforeRender = [this](TObject*) { ApplyVSync(); };
     buffer_->OnChange = [this](TObject*) { BufferChanged(); };
     buffer_->OnStructuralChange = [this](TObject*) { BufferStructureChanged(); };
-    buffer_->BeforeRender = [this](TObject* sender) {
-        if (BeforeRender) BeforeRender(sender);
-    };
-    buffer_->PostRender = [this](TObject* sender) {
-        if (PostRender) PostRender(sender);
-    };
-    buffer_->AfterRender = [this](TObject* sender) {
-        if (AfterRender) AfterRender(sender);
-    };
+    buffer_->ForwardRenderEvents(BeforeRender, PostRender, AfterRender);
 }
 
 TVantorViewer::~TVantorViewer() {
