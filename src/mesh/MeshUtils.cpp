@@ -1,0 +1,132 @@
+#include "mesh/MeshUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "math/Exceptions.h"
+#include "math/VectorGeometry.h"
+
+namespace vantor {
+
+namespace {
+
+std::uint32_t Bits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+std::uint32_t VertexHash(const TVec3& v, std::uint32_t mask) {
+    return ((Bits(v.x) ^ Bits(v.y) ^ Bits(v.z)) >> 16) & mask;
+}
+
+bool InRange(const TIntegerList& indices, int count) {
+    for (int i = 0; i < indices.Count(); ++i)
+        if (indices[i] < 0 || indices[i] >= count) return false;
+    return true;
+}
+
+} // namespace
+
+void StripToTriangles(const TAffineVectorList& strip, TAffineVectorList& out) {
+    const int n = strip.Count();
+    if (n < 3) return;
+    out.EnsureCapacity(out.Count() + 3 * (n - 2));
+    for (int k = 0; k + 2 < n; ++k) {
+        if (k % 2 == 0)
+            out.Add3(strip[k], strip[k + 1], strip[k + 2]);
+        else
+            out.Add3(strip[k + 2], strip[k + 1], strip[k]);
+    }
+}
+
+void IndexedStripToTriangles(const TAffineVectorList& vertices, const TIntegerList& indices, TAffineVectorList& out) {
+    const int n = indices.Count();
+    if (n < 3) return;
+    Assert(InRange(indices, vertices.Count()), kMeshUtilsUnit, "Index out of range");
+    out.EnsureCapacity(out.Count() + 3 * (n - 2));
+    for (int k = 0; k + 2 < n; ++k) {
+        const TVec3& a = vertices[indices[k]];
+        const TVec3& b = vertices[indices[k + 1]];
+        const TVec3& c = vertices[indices[k + 2]];
+        if (k % 2 == 0)
+            out.Add3(a, b, c);
+        else
+            out.Add3(c, b, a);
+    }
+}
+
+std::unique_ptr<TIntegerList> MergeVertexIndices(const TAffineVectorList& vertices, const TAffineVectorList* list2,
+                                                 const TAffineVectorList* list3) {
+    const int n = vertices.Count();
+    Assert(list2 == nullptr || list2->Count() >= n, kMeshUtilsUnit);
+    Assert(list3 == nullptr || list3->Count() >= n, kMeshUtilsUnit);
+    int k = 0;
+    if (n / 48 > 0) k = static_cast<int>(std::floor(std::log2(static_cast<double>(n) / 48.0)));
+    const std::uint32_t buckets = std::uint32_t{1} << std::clamp(k, 3, 16);
+    std::vector<std::vector<int>> table(buckets);
+    auto result = std::make_unique<TIntegerList>();
+    result->EnsureCapacity(n);
+    for (int i = 0; i < n; ++i) {
+        const TVec3& v = vertices[i];
+        std::vector<int>& bucket = table[VertexHash(v, buckets - 1)];
+        int found = -1;
+        for (int j : bucket) {
+            if (!Vec3Identical(vertices[j], v)) continue;
+            if (list2 != nullptr && !Vec3Identical((*list2)[j], (*list2)[i])) continue;
+            if (list3 != nullptr && !Vec3Identical((*list3)[j], (*list3)[i])) continue;
+            found = j;
+            break;
+        }
+        if (found < 0) {
+            if (bucket.empty()) bucket.reserve(24);
+            bucket.push_back(i);
+            found = i;
+        }
+        result->Add(found);
+    }
+    return result;
+}
+
+void CompactVertices(TAffineVectorList& vertices, TIntegerList& indices) {
+    Assert(vertices.Count() == indices.Count(), kMeshUtilsUnit);
+    Assert(InRange(indices, vertices.Count()), kMeshUtilsUnit, "Index out of range");
+    std::vector<int> newPos(static_cast<std::size_t>(vertices.Count()), -1);
+    for (int i = 0; i < indices.Count(); ++i) newPos[static_cast<std::size_t>(indices[i])] = 0;
+    int kept = 0;
+    for (int i = 0; i < vertices.Count(); ++i) {
+        if (newPos[static_cast<std::size_t>(i)] < 0) continue;
+        vertices[kept] = vertices[i];
+        newPos[static_cast<std::size_t>(i)] = kept++;
+    }
+    vertices.SetCount(kept);
+    for (int i = 0; i < indices.Count(); ++i) indices[i] = newPos[static_cast<std::size_t>(indices[i])];
+}
+
+std::unique_ptr<TAffineVectorList> AverageNormals(const TAffineVectorList& vertices, const TIntegerList& indices) {
+    Assert(InRange(indices, vertices.Count()), kMeshUtilsUnit, "Index out of range");
+    auto normals = std::make_unique<TAffineVectorList>();
+    normals->AddZeroed(vertices.Count());
+    std::vector<std::uint8_t> uses(static_cast<std::size_t>(vertices.Count()), 0);
+    for (int t = 0; 3 * t + 2 < indices.Count(); ++t) {
+        const int a = indices[3 * t], b = indices[3 * t + 1], c = indices[3 * t + 2];
+        const TVec3 n = TriangleNormal(vertices[a], vertices[b], vertices[c]);
+        for (int v : {a, b, c}) {
+            TVec3& sum = (*normals)[v];
+            sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
+            ++uses[static_cast<std::size_t>(v)];
+        }
+    }
+    for (int v = 0; v < vertices.Count(); ++v) {
+        const std::uint8_t count = uses[static_cast<std::size_t>(v)];
+        const float f = count == 0 ? 0.0f : 1.0f / static_cast<float>(count);
+        TVec3& sum = (*normals)[v];
+        sum = {sum.x * f, sum.y * f, sum.z * f};
+    }
+    return normals;
+}
+
+} // namespace vantor
