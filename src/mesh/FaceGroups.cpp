@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "mesh/GLVectorFileObjects.h"
+#include "mesh/OwnedItems.h"
 #include "platform/Properties.h"
 
 namespace vantor {
@@ -268,37 +269,16 @@ const TClassInfo& TFaceGroups::StaticClass() {
 
 TFaceGroups::~TFaceGroups() { Clear(); }
 
-void TFaceGroups::Clear() {
-    for (int i = 0; i < Count(); ++i) {
-        TFaceGroup* group = Items(i);
-        if (group == nullptr) continue;
-        group->SetOwner(nullptr);
-        delete group;
-    }
-    TPersistentObjectList::Clear();
-}
+void TFaceGroups::Clear() { FreeOwnedItems<TFaceGroup>(*this); }
 
 void TFaceGroups::CollectTriangles(TAffineVectorList* vertsOut, TAffineVectorList* texOut,
                                    TAffineVectorList* normalsOut) const {
     for (int i = 0; i < Count(); ++i) Items(i)->CollectTriangles(vertsOut, texOut, normalsOut);
 }
 
-void TFaceGroups::ItemCreatedByReader(TPersistentObject* object) {
-    if (dynamic_cast<TFaceGroup*>(object) == nullptr)
-        throw EFilerException(object->ClassName() + " is not a face group class");
-}
+void TFaceGroups::ItemCreatedByReader(TPersistentObject* object) { CheckItemClass<TFaceGroup>(object, "face group"); }
 
-void TFaceGroups::ReadArchive(TVirtualReader* reader) {
-    try {
-        TPersistentObjectList::ReadArchive(reader);
-        for (int i = 0; i < Count(); ++i)
-            if (Items(i) == nullptr) throw EFilerException(ClassName() + " : empty item");
-    } catch (...) {
-        Clear();
-        throw;
-    }
-    for (int i = 0; i < Count(); ++i) Items(i)->SetOwner(this);
-}
+void TFaceGroups::ReadArchive(TVirtualReader* reader) { ReadOwnedItems<TFaceGroup>(*this, reader); }
 
 static TClassRegistration registerFaceGroup(TFaceGroup::StaticClass());
 static TClassRegistration registerVertexIndexList(TFGVertexIndexList::StaticClass());

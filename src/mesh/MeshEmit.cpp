@@ -26,8 +26,12 @@ GLenum Primitive(TFacePrimitive mode) {
     RaiseAssertion(kVectorFileObjectsUnit);
 }
 
+// The routing of the dispatch as one number: its mode, and its units when it routes to a list.
 int MappingOf(const TTexCoordDispatch& d) {
-    return static_cast<int>(d.RouteMode()) | static_cast<int>(d.TexCoordUnitMask() << 8);
+    int units = 0;
+    if (d.RouteMode() == mtcmArbitrary)
+        for (GLenum unit : d.UnitList()) units |= 1 << ((unit - GL_TEXTURE0) & 15);
+    return static_cast<int>(d.RouteMode()) | units << 8;
 }
 
 // The process-wide pass counter of the grouped-by-material drawing; it only grows.

@@ -3,6 +3,7 @@
 #include "materials/GLMaterialLibrary.h"
 #include "mesh/GLVectorFileObjects.h"
 #include "mesh/MeshUtils.h"
+#include "mesh/OwnedItems.h"
 #include "platform/Properties.h"
 
 namespace vantor {
@@ -274,13 +275,7 @@ void TMeshObjectList::DropMaterialCache() { PrepareMaterialCache(nullptr); }
 
 void TMeshObjectList::Clear() {
     DropMaterialCache();
-    for (int i = 0; i < Count(); ++i) {
-        TMeshObject* object = Items(i);
-        if (object == nullptr) continue;
-        object->SetOwner(nullptr);
-        delete object;
-    }
-    TPersistentObjectList::Clear();
+    FreeOwnedItems<TMeshObject>(*this);
 }
 
 void TMeshObjectList::Bounds(TVec3& min, TVec3& max) const {
@@ -318,22 +313,9 @@ void TMeshObjectList::GeometryChanged() {
     for (int i = 0; i < Count(); ++i) Items(i)->GeometryChanged();
 }
 
-void TMeshObjectList::ItemCreatedByReader(TPersistentObject* object) {
-    if (dynamic_cast<TMeshObject*>(object) == nullptr)
-        throw EFilerException(object->ClassName() + " is not a mesh object class");
-}
+void TMeshObjectList::ItemCreatedByReader(TPersistentObject* object) { CheckItemClass<TMeshObject>(object, "mesh object"); }
 
-void TMeshObjectList::ReadArchive(TVirtualReader* reader) {
-    try {
-        TPersistentObjectList::ReadArchive(reader);
-        for (int i = 0; i < Count(); ++i)
-            if (Items(i) == nullptr) throw EFilerException(ClassName() + " : empty item");
-    } catch (...) {
-        Clear();
-        throw;
-    }
-    for (int i = 0; i < Count(); ++i) Items(i)->SetOwner(this);
-}
+void TMeshObjectList::ReadArchive(TVirtualReader* reader) { ReadOwnedItems<TMeshObject>(*this, reader); }
 
 static TClassRegistration registerMeshObject(TMeshObject::StaticClass());
 static TClassRegistration registerMeshObjectList(TMeshObjectList::StaticClass());

@@ -1,0 +1,99 @@
+#include <GL/gl.h>
+
+#include "context/GLState.h"
+#include "mesh/GLVectorFileObjects.h"
+#include "support/GLTestSupport.h"
+
+using namespace vantor;
+using namespace vantor::test;
+
+namespace {
+
+constexpr int kSize = 32;
+
+class MeshDraw : public GLTest {};
+
+// The colour at window pixel (x, y), as RGBA bytes.
+std::array<uint8_t, 4> Pixel(const std::vector<uint8_t>& rgba, int x, int y) {
+    const std::size_t at = 4 * (static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x));
+    return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+}
+
+// A quad over the left half of the view (x from -1 to 0) as four vertices.
+void AddLeftHalf(TMeshObject& m, const TVec4& color) {
+    for (const TVec3& v : {TVec3{-1, -1, 0}, TVec3{0, -1, 0}, TVec3{0, 1, 0}, TVec3{-1, 1, 0}}) {
+        m.Vertices().Add(v);
+        m.Colors().Add(color);
+    }
+}
+
+} // namespace
+
+TEST_F(MeshDraw, FaceGroupsAndTrianglesDrawWithVertexColours) {
+    auto context = NewOffscreenContext(kSize, kSize);
+    TCurrent current(*context);
+    glViewport(0, 0, kSize, kSize);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TGLStateCache states;
+    TRenderContextInfo rci{};
+    rci.States = &states;
+
+    // Left half: one quad face group drawn from the vertex arrays.
+    TMeshObject quads;
+    AddLeftHalf(quads, {1, 0, 0, 1});
+    quads.SetMode(mlFaceGroups);
+    auto* group = TFGVertexIndexList::CreateInList(&quads.FaceGroups());
+    group->SetMode(fpQuads);
+    group->VertexIndices().Add2(0, 1);
+    group->VertexIndices().Add2(2, 3);
+    quads.Emit(rci);
+
+    // Right half: two immediate-mode triangles.
+    TMeshObject triangles;
+    for (const TVec3& v : {TVec3{0, -1, 0}, TVec3{1, -1, 0}, TVec3{1, 1, 0}, TVec3{0, -1, 0}, TVec3{1, 1, 0},
+                           TVec3{0, 1, 0}}) {
+        triangles.Vertices().Add(v);
+        triangles.Colors().Add(TVec4{0, 0, 1, 1});
+    }
+    triangles.Emit(rci);
+
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    EXPECT_FALSE(quads.ArraysBound());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto rgba = ReadPixelsRGBA(kSize, kSize);
+    EXPECT_EQ(Pixel(rgba, 8, 16), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(rgba, 24, 16), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+}
+
+TEST_F(MeshDraw, IndexTexCoordGroupAndEmptyMeshes) {
+    auto context = NewOffscreenContext(kSize, kSize);
+    TCurrent current(*context);
+    glViewport(0, 0, kSize, kSize);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TRenderContextInfo rci{};
+
+    TMeshObject empty;
+    empty.Emit(rci);  // nothing to draw, nothing raised
+    empty.SetMode(mlFaceGroups);
+    TFGVertexIndexList::CreateInList(&empty.FaceGroups());
+    empty.Emit(rci);
+
+    TMeshObject m;
+    AddLeftHalf(m, {0, 1, 0, 1});
+    m.SetMode(mlFaceGroups);
+    auto* group = TFGIndexTexCoordList::CreateInList(&m.FaceGroups());
+    group->VertexIndices().Add3(0, 1, 2);
+    group->VertexIndices().Add3(0, 2, 3);
+    group->TexCoords().Add(0, 0, 0);
+    EXPECT_THROW(m.Emit(rci), EAssertionFailed);  // one texture coordinate per index entry
+    for (int i = 1; i < 6; ++i) group->TexCoords().Add(0, 0, 0);
+    m.Emit(rci);
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+    const auto rgba = ReadPixelsRGBA(kSize, kSize);
+    EXPECT_EQ(Pixel(rgba, 8, 16), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(Pixel(rgba, 24, 16), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+}
