@@ -1,7 +1,7 @@
 #include <GL/gl.h>
 
 #include "context/GLState.h"
-#include "mesh/GLVectorFileObjects.h"
+#include "mesh/GLBaseMesh.h"
 #include "support/GLTestSupport.h"
 
 using namespace vantor;
@@ -96,4 +96,37 @@ TEST_F(MeshDraw, IndexTexCoordGroupAndEmptyMeshes) {
     const auto rgba = ReadPixelsRGBA(kSize, kSize);
     EXPECT_EQ(Pixel(rgba, 8, 16), (std::array<uint8_t, 4>{0, 255, 0, 255}));
     EXPECT_EQ(Pixel(rgba, 24, 16), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+}
+
+TEST_F(MeshDraw, FreeFormDrawsThroughItsListWithInvertedWinding) {
+    auto context = NewOffscreenContext(kSize, kSize);
+    TCurrent current(*context);
+    glViewport(0, 0, kSize, kSize);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TGLStateCache states;
+    TRenderContextInfo rci{};
+    rci.States = &states;
+
+    TGLFreeForm form(nullptr);
+    TMeshObject* m = TMeshObject::CreateInList(&form.MeshObjects());
+    AddLeftHalf(*m, {1, 1, 0, 1});
+    m->SetMode(mlFaceGroups);
+    auto* group = TFGVertexIndexList::CreateInList(&m->FaceGroups());
+    group->SetMode(fpTriangleFan);
+    group->VertexIndices().Add2(0, 1);
+    group->VertexIndices().Add2(2, 3);
+    form.SetNormalsOrientation(mnoInvert);
+    form.DrawSelfAndChildren(rci, true, false);  // compiles the list and calls it
+    form.DrawSelfAndChildren(rci, true, false);  // calls the same list again
+
+    GLint frontFace = 0;
+    glGetIntegerv(GL_FRONT_FACE, &frontFace);
+    EXPECT_EQ(frontFace, GL_CCW);
+    EXPECT_EQ(rci.ActiveMaterialLibrary, nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto rgba = ReadPixelsRGBA(kSize, kSize);
+    EXPECT_EQ(Pixel(rgba, 8, 16), (std::array<uint8_t, 4>{255, 255, 0, 255}));
+    EXPECT_EQ(Pixel(rgba, 24, 16), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+    form.ReleaseList();
 }

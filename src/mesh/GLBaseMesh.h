@@ -1,0 +1,92 @@
+#pragma once
+// The scene object that draws a list of mesh objects with the materials of a library, and its
+// concrete form for static meshes.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "mesh/GLVectorFileObjects.h"
+#include "scene/SceneObject.h"
+
+namespace vantor {
+
+class TGLMaterialLibrary;
+
+enum TMeshAutoCentering : std::uint8_t { macCenterX, macCenterY, macCenterZ, macUseBarycenter };
+using TMeshAutoCenterings = TSet<TMeshAutoCentering>;
+
+enum TMeshNormalsOrientation : std::uint8_t { mnoDefault, mnoInvert };
+
+class TGLBaseMesh : public TVantorObject {
+public:
+    VANTOR_CLASS(TGLBaseMesh)
+
+    explicit TGLBaseMesh(TComponent* owner);
+    ~TGLBaseMesh() override;
+
+    TMeshObjectList& MeshObjects() const { return *meshes_; }
+    TGLMaterialLibrary* MaterialLibrary() const { return material_library_; }
+    void SetMaterialLibrary(TGLMaterialLibrary* value);
+    TGLMaterialLibrary* LightmapLibrary() const { return lightmap_library_; }
+    void SetLightmapLibrary(TGLMaterialLibrary* value);
+    bool UseMeshMaterials() const { return use_mesh_materials_; }
+    void SetUseMeshMaterials(bool value);
+    TMeshNormalsOrientation NormalsOrientation() const { return normals_orientation_; }
+    void SetNormalsOrientation(TMeshNormalsOrientation value);
+    TMeshAutoCenterings AutoCentering() const { return auto_centering_; }
+    void SetAutoCentering(TMeshAutoCenterings value) { auto_centering_ = value; }
+    TGLCoordinates* AutoScaling() const { return auto_scaling_.get(); }
+    void SetAutoScaling(const TGLCoordinates& value);
+    const std::string& LastFileName() const { return last_file_name_; }
+    bool MaterialCacheReady() const { return material_cache_ready_; }
+
+    void Assign(const TPersistent* source) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    void ReleaseList() override;
+
+    void PrepareMaterialCache();
+    void DropMaterialCache();
+    void ReadyMaterials(TRenderContextInfo& rci);
+    void EmitGeometry(TRenderContextInfo& rci) override;
+    void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
+    void InvalidateGeometry() override;
+
+    TVec4 HalfExtentsUnscaled() const override;
+    void MeshBounds(TVec3& min, TVec3& max) const;
+    TVec3 VertexCentroid() const;
+    void ApplyAutoCentering();
+    void ApplyAutoScaling();
+    bool IntersectRay(const TVec4& start, const TVec4& direction, TVec4* point = nullptr,
+                      TVec4* normal = nullptr) override;
+
+    void LoadMeshFile(const std::string& fileName);
+    void LoadMeshStream(const std::string& fileName, std::istream& stream);
+    void AddMeshFile(const std::string& fileName);
+    void AddMeshStream(const std::string& fileName, std::istream& stream);
+    void SaveMeshFile(const std::string& fileName);
+    void SaveMeshStream(const std::string& fileName, std::ostream& stream);
+
+private:
+    void ReadMeshStream(const std::string& fileName, std::istream& stream);
+    void SetLibrary(TGLMaterialLibrary*& field, TGLMaterialLibrary* value);
+
+    TMeshNormalsOrientation normals_orientation_ = mnoDefault;
+    TGLMaterialLibrary* material_library_ = nullptr;
+    TGLMaterialLibrary* lightmap_library_ = nullptr;
+    mutable TVec4 half_extents_cache_{-1, 0, 0, 0};
+    bool use_mesh_materials_ = true;
+    TMeshAutoCenterings auto_centering_;
+    std::unique_ptr<TGLCoordinates> auto_scaling_;
+    bool material_cache_ready_ = false;
+    std::string last_file_name_;
+    std::unique_ptr<TMeshObjectList> meshes_;
+};
+
+class TGLFreeForm : public TGLBaseMesh {
+public:
+    VANTOR_CLASS(TGLFreeForm)
+    using TGLBaseMesh::TGLBaseMesh;
+};
+
+} // namespace vantor
