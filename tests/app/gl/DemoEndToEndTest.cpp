@@ -1,0 +1,351 @@
+// The real demo program, started as its own process and driven with xdotool as a user would; what
+// it shows is read back from the screen.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Xdo(const std::string& args) {
+    std::string command = "xdotool " + args;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+struct ImageDeleter {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+struct Pixel {
+    int r, g, b;
+    bool operator==(const Pixel&) const = default;
+};
+
+// A picture of one window as the screen shows it.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<Pixel> pixels;
+    const Pixel& At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+    bool operator==(const Shot&) const = default;
+};
+
+// The dashed axes are drawn unlit in pure reds, greens and blues.
+bool IsAxis(const Pixel& p) {
+    auto strong = [](int c) { return c >= 100; };
+    auto none = [](int c) { return c <= 30; };
+    return (strong(p.r) && none(p.g) && none(p.b)) || (none(p.r) && strong(p.g) && none(p.b)) ||
+           (none(p.r) && none(p.g) && strong(p.b));
+}
+
+// Pixels of the scene's objects in a region: neither background nor axis.
+struct Blob {
+    int count = 0;
+    double cx = 0, cy = 0;
+    int left = 1 << 30, right = -1;
+    int Width() const { return right - left + 1; }
+};
+
+Blob FindBlob(const Shot& shot, int x0, int x1) {
+    const Pixel background = shot.At(1, 1);
+    Blob blob;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Pixel& p = shot.At(x, y);
+            if (IsAxis(p) || (std::abs(p.r - background.r) + std::abs(p.g - background.g) +
+                                  std::abs(p.b - background.b)) < 12)
+                continue;
+            ++blob.count;
+            blob.cx += x;
+            blob.cy += y;
+            blob.left = std::min(blob.left, x);
+            blob.right = std::max(blob.right, x);
+        }
+    if (blob.count > 0) {
+        blob.cx /= blob.count;
+        blob.cy /= blob.count;
+    }
+    return blob;
+}
+
+int CountAxisPixels(const Shot& shot) {
+    int n = 0;
+    for (const Pixel& p : shot.pixels) n += IsAxis(p);
+    return n;
+}
+
+std::vector<bool> AxisMask(const Shot& shot) {
+    std::vector<bool> mask;
+    for (const Pixel& p : shot.pixels) mask.push_back(IsAxis(p));
+    return mask;
+}
+
+int DifferentPixels(const Shot& a, const Shot& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) n += !(a.pixels[i] == b.pixels[i]);
+    return n;
+}
+
+class DemoEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        char program[] = VANTOR_DEMO_PROGRAM;
+        char* argv[] = {program, nullptr};
+        ASSERT_EQ(posix_spawn(&pid_, program, nullptr, nullptr, argv, environ), 0);
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (form_ == 0 && Clock::now() < deadline) {
+            form_ = FindByName(DefaultRootWindow(display_), "Form1");
+            if (form_ == 0) Sleep(50);
+        }
+        ASSERT_NE(form_, 0u) << "no window titled Form1";
+        while (Clock::now() < deadline && !Viewable(form_)) Sleep(50);
+        viewers_[0] = FindBySize(form_, 773, 521);
+        viewers_[1] = FindBySize(form_, 633, 501);
+        viewers_[2] = FindBySize(form_, 613, 521);
+        zoom_all_ = FindBySize(form_, 89, 41);
+        relative_turn_ = FindBySize(form_, 89, 45);
+        for (Window w : {viewers_[0], viewers_[1], viewers_[2], zoom_all_, relative_turn_}) ASSERT_NE(w, 0u);
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            // A click on the window's close box: the program ends by itself, cleanly.
+            if (form_ != 0) {
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = form_;
+                event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+                XSendEvent(display_, form_, False, NoEventMask, &event);
+                XFlush(display_);
+            }
+            int status = 0;
+            auto deadline = Clock::now() + std::chrono::seconds(20);
+            pid_t done = 0;
+            while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) Sleep(20);
+            if (done == 0) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                ADD_FAILURE() << "the demo did not end when its window was closed";
+            } else {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            }
+        }
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+
+    std::string Title(Window w) {
+        Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256, False,
+                               utf8, &type, &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            title.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        return title;
+    }
+
+    Window FindByName(Window parent, const std::string& name) {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display_, parent, &root, &up, &children, &n)) return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < n && found == 0; ++i)
+            if (Title(children[i]) == name) found = children[i];
+        if (children) XFree(children);
+        return found;
+    }
+
+    Window FindBySize(Window parent, int width, int height) {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display_, parent, &root, &up, &children, &n)) return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < n && found == 0; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) && a.width == width && a.height == height)
+                found = children[i];
+            else
+                found = FindBySize(children[i], width, height);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    bool Viewable(Window w) {
+        XWindowAttributes a;
+        return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+    }
+
+    Shot Grab(Window w) {
+        XWindowAttributes a;
+        XGetWindowAttributes(display_, w, &a);
+        int x = 0, y = 0;
+        Window child = 0;
+        Window root = DefaultRootWindow(display_);
+        XTranslateCoordinates(display_, w, root, 0, 0, &x, &y, &child);
+        std::unique_ptr<XImage, ImageDeleter> image(
+            XGetImage(display_, root, x, y, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap));
+        Shot shot;
+        if (!image) return shot;
+        shot.width = a.width;
+        shot.height = a.height;
+        for (int row = 0; row < a.height; ++row)
+            for (int col = 0; col < a.width; ++col) {
+                unsigned long p = XGetPixel(image.get(), col, row);
+                shot.pixels.push_back({int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)});
+            }
+        return shot;
+    }
+
+    // The picture once it has stopped changing (or the previous one has changed and settled).
+    Shot Settled(Window w, const Shot* before = nullptr) {
+        auto deadline = Clock::now() + std::chrono::seconds(5);
+        Shot last = Grab(w);
+        while (Clock::now() < deadline) {
+            Sleep(120);
+            Shot next = Grab(w);
+            bool changed = before == nullptr || !(next == *before);
+            if (next == last && changed) return next;
+            last = std::move(next);
+        }
+        return last;
+    }
+
+    std::string At(Window w, double x, double y) {
+        return "mousemove --window " + std::to_string(w) + " " + std::to_string(int(std::lround(x))) +
+               " " + std::to_string(int(std::lround(y)));
+    }
+
+    // Ctrl+Tab until the page of that viewer shows.
+    void ShowPage(int index) {
+        for (int i = 0; i < 3 && !Viewable(viewers_[index]); ++i) {
+            Xdo("key ctrl+Tab");
+            auto deadline = Clock::now() + std::chrono::seconds(2);
+            while (Clock::now() < deadline && !Viewable(viewers_[index])) Sleep(20);
+        }
+        ASSERT_TRUE(Viewable(viewers_[index]));
+    }
+
+    Display* display_ = nullptr;
+    pid_t pid_ = 0;
+    Window form_ = 0;
+    Window viewers_[3] = {};
+    Window zoom_all_ = 0, relative_turn_ = 0;
+};
+
+TEST_F(DemoEndToEnd, OpensWithThreePagesAndWorksThePageOfObjects) {
+    EXPECT_EQ(Title(form_), "Form1");
+    // The first page shows at start; Ctrl+Tab walks through three pages and comes back.
+    EXPECT_TRUE(Viewable(viewers_[0]));
+    for (int step = 1; step <= 3; ++step) {
+        Xdo("key ctrl+Tab");
+        int expected = step % 3;
+        auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (Clock::now() < deadline && !Viewable(viewers_[expected])) Sleep(20);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Viewable(viewers_[i]), i == expected) << "step " << step;
+    }
+
+    ShowPage(1);
+    const Window view = viewers_[1];
+    Shot start = Settled(view);
+    EXPECT_EQ(CountAxisPixels(start), 0);
+    // The cube sits left of the middle, the cylinder right of it.
+    const int middle = start.width / 2 + 75;
+    Blob cube = FindBlob(start, 0, middle);
+    Blob cylinder = FindBlob(start, middle, start.width);
+    ASSERT_GT(cube.count, 500);
+    ASSERT_GT(cylinder.count, 500);
+
+    // A click on the cube shows its axes, one on the cylinder moves them there, Esc removes them.
+    Xdo(At(view, cube.cx, cube.cy) + " click 1");
+    Shot cubeAxes = Settled(view, &start);
+    EXPECT_GT(CountAxisPixels(cubeAxes), 200);
+    Xdo(At(view, cylinder.cx, cylinder.cy) + " click 1");
+    Shot cylinderAxes = Settled(view, &cubeAxes);
+    EXPECT_GT(CountAxisPixels(cylinderAxes), 200);
+    EXPECT_NE(AxisMask(cylinderAxes), AxisMask(cubeAxes));
+    Xdo("key Escape");
+    Shot none = Settled(view, &cylinderAxes);
+    EXPECT_EQ(CountAxisPixels(none), 0);
+
+    // A left drag turns the cube where it is.
+    Xdo(At(view, cube.cx, cube.cy) + " click 1");
+    Shot picked = Settled(view, &none);
+    Blob before = FindBlob(picked, 0, middle);
+    Xdo(At(view, cube.cx, cube.cy) + " mousedown 1");
+    for (int dx = 5; dx <= 30; dx += 5) Xdo(At(view, cube.cx - dx, cube.cy + dx / 2));
+    Xdo("mouseup 1");
+    Shot turned = Settled(view, &picked);
+    Blob after = FindBlob(turned, 0, middle);
+    EXPECT_GT(DifferentPixels(picked, turned), 300);
+    // The outline of a turned cube moves a little about its centre, the cube itself does not.
+    EXPECT_NEAR(after.cx, before.cx, 10);
+    EXPECT_NEAR(after.cy, before.cy, 10);
+
+    // A middle drag slides it so that the point under the mouse follows the mouse.
+    Xdo(At(view, after.cx, after.cy) + " mousedown 2");
+    for (int step = 1; step <= 4; ++step) Xdo(At(view, after.cx - 15 * step, after.cy + 10 * step));
+    Xdo("mouseup 2");
+    Shot slid = Settled(view, &turned);
+    Blob moved = FindBlob(slid, 0, middle);
+    EXPECT_NEAR(moved.cx - after.cx, -60, 4);
+    EXPECT_NEAR(moved.cy - after.cy, 40, 4);
+    EXPECT_NEAR(moved.count, after.count, after.count / 4);  // seen a little from the side now
+
+    // "相對旋轉" turns the picked cube by 60 degrees in place.
+    Xdo(At(relative_turn_, 40, 20) + " click 1");
+    Shot relative = Settled(view, &slid);
+    Blob rotated = FindBlob(relative, 0, middle);
+    EXPECT_GT(DifferentPixels(slid, relative), 300);
+    EXPECT_NEAR(rotated.cx, moved.cx, 10);
+    EXPECT_NEAR(rotated.cy, moved.cy, 10);
+
+    // One wheel notch away from the user takes the camera 1.1 times as far from its target.
+    Xdo(At(view, 20, 20) + " click 4");
+    Shot wheeled = Settled(view, &relative);
+    Blob far = FindBlob(wheeled, 0, wheeled.width);
+    Blob near = FindBlob(relative, 0, relative.width);
+    double ratio = double(near.right - near.left) / double(far.right - far.left);
+    EXPECT_NEAR(ratio, 1.1, 0.04);
+
+    // "Zoom All" backs the camera far away from the origin: the objects shrink to a few pixels.
+    Xdo(At(zoom_all_, 40, 20) + " click 1");
+    Shot all = Settled(view, &wheeled);
+    Blob small = FindBlob(all, 0, all.width);
+    EXPECT_GT(small.count, 0);
+    EXPECT_LT(small.count * 20, far.count);
+}
+
+} // namespace
