@@ -50,15 +50,17 @@ int Shift(unsigned long mask) {
     return shift;
 }
 
-// What the screen shows of the window: the window's own pixels and those of every child, the
-// OpenGL views included.
-TRGBAImage GrabWindow(TWinControl& window) {
+} // namespace
+
+TRGBAImage ScreenImageOf(XWindow window) {
     Display* display = XDisplay::Get();
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) throw Exception("No such window");
     XWindow root = RootWindow(display, XDisplay::Screen());
     int x = 0, y = 0;
     XWindow child = 0;
-    XTranslateCoordinates(display, window.Handle(), root, 0, 0, &x, &y, &child);
-    XImage* raw = XGetImage(display, root, x, y, unsigned(window.Width()), unsigned(window.Height()),
+    XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+    XImage* raw = XGetImage(display, root, x, y, unsigned(attributes.width), unsigned(attributes.height),
                             AllPlanes, ZPixmap);
     if (raw == nullptr) throw Exception("Cannot read the screen under the window");
     std::unique_ptr<XImage, ImageDeleter> image(raw);
@@ -80,8 +82,6 @@ TRGBAImage GrabWindow(TWinControl& window) {
     return result;
 }
 
-} // namespace
-
 std::vector<std::string> SavePageScreenshots(TForm1& form, const std::string& directory) {
     std::filesystem::create_directories(directory);
     form.Show();
@@ -99,7 +99,7 @@ std::vector<std::string> SavePageScreenshots(TForm1& form, const std::string& di
         Pump(200);
         XSync(XDisplay::Get(), False);
         std::string file = (std::filesystem::path(directory) / ("page" + std::to_string(page + 1) + ".png")).string();
-        GrabWindow(form).SavePNG(file);
+        ScreenImageOf(form.Handle()).SavePNG(file);
         files.push_back(file);
     }
     return files;

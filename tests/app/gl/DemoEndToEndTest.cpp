@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Screenshots.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -35,10 +37,6 @@ void Xdo(const std::string& args) {
 }
 
 void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-struct ImageDeleter {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
 
 struct Pixel {
     int r, g, b;
@@ -209,22 +207,14 @@ protected:
     }
 
     Shot Grab(Window w) {
-        XWindowAttributes a;
-        XGetWindowAttributes(display_, w, &a);
-        int x = 0, y = 0;
-        Window child = 0;
-        Window root = DefaultRootWindow(display_);
-        XTranslateCoordinates(display_, w, root, 0, 0, &x, &y, &child);
-        std::unique_ptr<XImage, ImageDeleter> image(
-            XGetImage(display_, root, x, y, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap));
+        vantor::TRGBAImage image = vantor::ScreenImageOf(w);
         Shot shot;
-        if (!image) return shot;
-        shot.width = a.width;
-        shot.height = a.height;
-        for (int row = 0; row < a.height; ++row)
-            for (int col = 0; col < a.width; ++col) {
-                unsigned long p = XGetPixel(image.get(), col, row);
-                shot.pixels.push_back({int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)});
+        shot.width = image.Width;
+        shot.height = image.Height;
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = 0; x < image.Width; ++x) {
+                const std::uint8_t* p = image.Pixel(x, y);
+                shot.pixels.push_back({p[0], p[1], p[2]});
             }
         return shot;
     }
