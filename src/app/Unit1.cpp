@@ -1,6 +1,8 @@
 #include "app/Unit1.h"
 
 #include "materials/GLMaterial.h"
+#include "mesh/GLBaseMesh.h"
+#include "objects/GLExtrusion.h"
 #include "objects/GLGeomObjects.h"
 #include "objects/GLObjects.h"
 #include "platform/FormReader.h"
@@ -59,6 +61,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     VantorViewer3 = Field<TVantorViewer>(*this, "VantorViewer3");
     Button3 = Field<TButton>(*this, "Button3");
     Vantor1 = Field<TVantor>(*this, "Vantor1");
+    Pipe1 = Field<TGLPipe>(*this, "Pipe1");
     GLLightSource2 = Field<TGLLightSource>(*this, "GLLightSource2");
     GLCamera1 = Field<TGLCamera>(*this, "GLCamera1");
     Vantor2 = Field<TVantor>(*this, "Vantor2");
@@ -70,6 +73,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     Vantor3 = Field<TVantor>(*this, "Vantor3");
     GLDummyCube2 = Field<TGLDummyCube>(*this, "GLDummyCube2");
     GLLightSource3 = Field<TGLLightSource>(*this, "GLLightSource3");
+    GLFreeForm1 = Field<TGLFreeForm>(*this, "GLFreeForm1");
     GLCamera3 = Field<TGLCamera>(*this, "GLCamera3");
     GLCadencer1 = Field<TGLCadencer>(*this, "GLCadencer1");
 }

@@ -19,7 +19,9 @@ class TGLCamera;
 class TGLCube;
 class TGLCylinder;
 class TGLDummyCube;
+class TGLFreeForm;
 class TGLLightSource;
+class TGLPipe;
 class TVantor;
 class TVantorViewer;
 
@@ -47,6 +49,7 @@ public:
     TVantorViewer* VantorViewer3 = nullptr;
     TButton* Button3 = nullptr;
     TVantor* Vantor1 = nullptr;
+    TGLPipe* Pipe1 = nullptr;
     TGLLightSource* GLLightSource2 = nullptr;
     TGLCamera* GLCamera1 = nullptr;
     TVantor* Vantor2 = nullptr;
@@ -58,6 +61,7 @@ public:
     TVantor* Vantor3 = nullptr;
     TGLDummyCube* GLDummyCube2 = nullptr;
     TGLLightSource* GLLightSource3 = nullptr;
+    TGLFreeForm* GLFreeForm1 = nullptr;
     TGLCamera* GLCamera3 = nullptr;
     TGLCadencer* GLCadencer1 = nullptr;
 

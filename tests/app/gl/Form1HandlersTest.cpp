@@ -7,12 +7,14 @@
 
 #include "app/Unit1.h"
 #include "materials/GLMaterial.h"
+#include "objects/GLExtrusion.h"
 #include "objects/GLGeomObjects.h"
 #include "objects/GLObjects.h"
 #include "scene/Vantor.h"
 #include "viewer/GLCadencer.h"
 #include "viewer/GLX11Viewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -112,28 +114,25 @@ TEST_F(Form1Test, WheelScalesTheDistanceOfTheActivePagesCamera) {
         int delta;
         float ratio;
     };
+    TGLCamera* cameras[] = {form->GLCamera1, form->GLCamera2, form->GLCamera3};
     for (const Row& row : {Row{"two notches away", 1, 240, 1.21f}, Row{"one notch towards", 1, -120, 1 / 1.1f},
-                           Row{"third page", 2, 120, 1.1f}}) {
+                           Row{"first page", 0, 120, 1.1f}, Row{"third page", 2, 120, 1.1f}}) {
         SCOPED_TRACE(row.name);
         form->Page1->SetActivePageIndex(row.page);
-        TGLCamera* camera = row.page == 1 ? form->GLCamera2 : form->GLCamera3;
-        TGLCamera* other = row.page == 1 ? form->GLCamera3 : form->GLCamera2;
-        TGLBaseSceneObject* target = camera->TargetObject();
-        float before = Distance(camera, target);
-        TVec4 otherBefore = other->Position()->Value();
+        TVec4 before[3];
+        for (int i = 0; i < 3; ++i) before[i] = cameras[i]->Position()->Value();
+        TGLCamera* camera = cameras[row.page];
+        float distance = Distance(camera, camera->TargetObject());
         bool handled = false;
         form->FormMouseWheel(form.get(), {}, row.delta, {10, 10}, handled);
-        EXPECT_NEAR(Distance(camera, target) / before, row.ratio, 1e-5f);
-        EXPECT_TRUE(SameBits(other->Position()->Value(), otherBefore));
+        EXPECT_NEAR(Distance(camera, camera->TargetObject()) / distance, row.ratio, 1e-5f);
+        for (int i = 0; i < 3; ++i) {
+            if (i != row.page) {
+                EXPECT_TRUE(SameBits(cameras[i]->Position()->Value(), before[i])) << i;
+            }
+        }
         EXPECT_FALSE(handled);
     }
-    // The first page's camera has no target yet: it stays where it is.
-    form->Page1->SetActivePageIndex(0);
-    TVec4 before = form->GLCamera1->Position()->Value();
-    bool handled = true;
-    form->FormMouseWheel(form.get(), {}, 120, {10, 10}, handled);
-    EXPECT_TRUE(SameBits(form->GLCamera1->Position()->Value(), before));
-    EXPECT_TRUE(handled);
 }
 
 TEST_F(Form1Test, PickingShowsTheAxesOfThePickedObjectOnly) {
@@ -280,15 +279,39 @@ TEST_F(Form1Test, ZoomAllBacksTheCameraAwayFromTheOriginAndAimsAtIt) {
     EXPECT_EQ(form->GLCamera2->TargetObject(), form->GLDummyCube1);
 }
 
-TEST_F(Form1Test, FirstPageOrbitFollowsTheLastMousePosition) {
+// The angle in degrees between two directions seen from above (around the Y axis).
+float Degrees(TVec4 a, TVec4 b) {
+    a.y = b.y = 0;
+    float c = Vec4Dot3(Vec4Normalized(a), Vec4Normalized(b));
+    return RadiansToDegrees(std::acos(std::clamp(c, -1.0f, 1.0f)));
+}
+
+TEST_F(Form1Test, FirstPageCameraCirclesThePipeAndFollowsLeftDrags) {
+    TGLCamera* camera = form->GLCamera1;
+    ASSERT_EQ(camera->TargetObject(), form->Pipe1);
+    auto offset = [&] { return Vec4Diff(camera->WorldPosition(), form->Pipe1->WorldPosition()); };
+    // Every progress step turns the camera by 2 degrees around the pipe, at the same distance.
+    TVec4 start = offset();
+    for (int step = 0; step < 3; ++step) {
+        TVec4 before = offset();
+        form->GLCadencer1Progress(form->GLCadencer1, step == 1 ? 5.0 : 0.05, 1.0 + step);
+        EXPECT_NEAR(Degrees(before, offset()), 2, 1e-2f) << step;
+        EXPECT_NEAR(Vec4Length3(offset()), Vec4Length3(start), 1e-4f);
+    }
+
+    // Moving without a button only remembers where the mouse is.
     form->VantorViewer1MouseDown(form->VantorViewer1, mbLeft, TShiftState{ssLeft}, 100, 120);
     EXPECT_EQ(form->OrbitLast, (TPoint{100, 120}));
-    TVec4 before = form->GLCamera1->Position()->Value();
+    TVec4 before = camera->Position()->Value();
     form->VantorViewer1MouseMove(form->VantorViewer1, TShiftState{}, 140, 90);
     EXPECT_EQ(form->OrbitLast, (TPoint{140, 90}));
-    EXPECT_TRUE(SameBits(form->GLCamera1->Position()->Value(), before));
-    form->GLCadencer1Progress(form->GLCadencer1, 0.05, 1.0);
-    EXPECT_TRUE(SameBits(form->GLCamera1->Position()->Value(), before));  // no target to circle yet
+    EXPECT_TRUE(SameBits(camera->Position()->Value(), before));
+
+    // A drag of 10 pixels to the left turns it by 10 degrees, from where the mouse last was.
+    TVec4 from = offset();
+    form->VantorViewer1MouseMove(form->VantorViewer1, TShiftState{ssLeft}, 130, 90);
+    EXPECT_NEAR(Degrees(from, offset()), 10, 1e-2f);
+    EXPECT_EQ(form->OrbitLast, (TPoint{130, 90}));
 }
 
 } // namespace
