@@ -118,3 +118,21 @@ TEST(FreeFormTest, MeshFilesSaveLoadAndFail) {
     EXPECT_THROW(loaded.LoadMeshStream("x.vtrm", broken), EFilerError);
     EXPECT_EQ(loaded.MeshObjects().Count(), 0);
 }
+
+TEST(FreeFormTest, CreatedByNameAndAssigned) {
+    TComponent owner(nullptr);
+    auto* form = dynamic_cast<TGLFreeForm*>(FindClass("TGLFreeForm").Create(&owner));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->UseMeshMaterials());
+    EXPECT_TRUE(form->Traits().Contains(otAltersState));
+    AddTriangles(*form, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    form->SetAutoCentering({macCenterY});
+
+    TGLFreeForm copy(nullptr);
+    copy.Assign(form);
+    EXPECT_TRUE(copy.AutoCentering().Contains(macCenterY));
+    ASSERT_EQ(copy.MeshObjects().Count(), 1);
+    EXPECT_NE(copy.MeshObjects().Items(0), form->MeshObjects().Items(0));
+    EXPECT_EQ(copy.MeshObjects().Items(0)->Owner(), &copy.MeshObjects());
+    EXPECT_EQ(copy.MeshObjects().SaveArchiveToString(), form->MeshObjects().SaveArchiveToString());
+}
