@@ -275,6 +275,8 @@ void TFGVertexIndexList::Emit(TRenderContextInfo& rci) {
     if (vertex_indices_->Count() == 0) return;
     TMeshObject* m = MeshObject();
     Assert(m != nullptr, kVectorFileObjectsUnit);
+    // OpenGL would read past the arrays for an index beyond them.
+    Assert(IndicesWithin(*m), kVectorFileObjectsUnit, "Index out of range");
     m->BindArrays(rci, false);
     ApplyLightmap(rci);
     glDrawElements(Primitive(mode_), vertex_indices_->Count(), GL_UNSIGNED_INT, vertex_indices_->List());

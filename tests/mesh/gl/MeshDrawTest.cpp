@@ -79,8 +79,13 @@ TEST_F(MeshDraw, IndexTexCoordGroupAndEmptyMeshes) {
     TMeshObject empty;
     empty.Emit(rci);  // nothing to draw, nothing raised
     empty.SetMode(mlFaceGroups);
-    TFGVertexIndexList::CreateInList(&empty.FaceGroups());
+    auto* past = TFGVertexIndexList::CreateInList(&empty.FaceGroups());
     empty.Emit(rci);
+    // An index beyond the vertex arrays is refused before OpenGL would follow it.
+    empty.Vertices().Add(0, 0, 0);
+    past->VertexIndices().Add3(0, 0, 1);
+    EXPECT_THROW(empty.Emit(rci), EAssertionFailed);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
 
     TMeshObject m;
     AddLeftHalf(m, {0, 1, 0, 1});
