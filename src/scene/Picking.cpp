@@ -5,7 +5,10 @@
 #include <cctype>
 #include <string>
 
+#include <memory>
+
 #include "math/Exceptions.h"
+#include "platform/Properties.h"
 #include "scene/SceneObject.h"
 
 namespace vantor {
@@ -20,10 +23,29 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 
 } // namespace
 
+const TClassInfo& TPickRecord::StaticClass() {
+    static const TClassInfo info = DefineClass<TPickRecord, TObject>("TPickRecord");
+    return info;
+}
+
+const TClassInfo& TGLPickList::StaticClass() {
+    static const TClassInfo info = DefineClass<TGLPickList, TPersistentObjectList>("TGLPickList");
+    return info;
+}
+
+TGLPickList::~TGLPickList() { Clear(); }
+
+void TGLPickList::Clear() {
+    for (int i = 0; i < Count(); ++i) {
+        delete Items(i);
+        SetItems(i, nullptr);
+    }
+    TPersistentObjectList::Clear();
+}
+
 const TPickRecord& TGLPickList::Item(int index) const {
-    if (index < 0 || index >= Count())
-        throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    return *records_[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= Count()) IndexError(index);
+    return *static_cast<const TPickRecord*>(Items(index));
 }
 
 bool TGLPickList::Before(const TPickRecord& a, const TPickRecord& b) const {
@@ -46,14 +68,17 @@ void TGLPickList::AddHit(TGLBaseSceneObject* object, TPickSubObjects subNames, f
     record->SubNames = std::move(subNames);
     record->DepthMin = depthMin;
     record->DepthMax = depthMax;
-    // The list is always sorted, so a new record goes after every record not after it.
-    auto at = std::upper_bound(records_.begin(), records_.end(), record,
-                               [this](const auto& a, const auto& b) { return Before(*a, *b); });
-    records_.insert(at, std::move(record));
-}
-
-void TGLPickList::SetCapacity(int capacity) {
-    if (capacity > 0) records_.reserve(static_cast<std::size_t>(capacity));
+    // The list is always sorted, so the new record goes after every record not after it.
+    int lo = 0, hi = Count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (Before(*record, Item(mid)))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    Insert(lo, record.get());
+    record.release();
 }
 
 float SelectionDepth(std::uint32_t word) { return float(word >> 1) / 2147483647.0f; }

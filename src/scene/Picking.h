@@ -3,9 +3,10 @@
 // first on the name stack, the further names, and the depth range, kept in a chosen order.
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
+
+#include "lists/PersistentClasses.h"
 
 namespace vantor {
 
@@ -15,34 +16,41 @@ enum TPickSortMode : std::uint8_t { pkNone, pkName, pkMinDepth, pkMaxDepth };
 
 using TPickSubObjects = std::vector<std::int32_t>;
 
-struct TPickRecord {
+// One hit, owned by its pick list.
+class TPickRecord : public TObject {
+public:
+    VANTOR_CLASS(TPickRecord)
+
     TGLBaseSceneObject* HitObject = nullptr;
     TPickSubObjects SubNames;
     float DepthMin = 0;
     float DepthMax = 0;
 };
 
-class TGLPickList {
+// The records of a pick, kept sorted by the mode fixed at construction. The list owns its
+// records: clearing or freeing the list frees them.
+class TGLPickList : public TPersistentObjectList {
 public:
+    VANTOR_CLASS(TGLPickList)
+
     explicit TGLPickList(TPickSortMode sortMode) : sort_mode_(sortMode) {}
+    ~TGLPickList() override;
 
     TPickSortMode SortMode() const { return sort_mode_; }
-    int Count() const { return static_cast<int>(records_.size()); }
-    // The record at index; an index out of range raises "List index out of bounds".
+    // The record at index; an index out of range raises "Invalid list index".
     const TPickRecord& Item(int index) const;
     // The hit object of the record at index.
     TGLBaseSceneObject* Hit(int index) const { return Item(index).HitObject; }
 
     // Adds a record where the sort mode puts it (at the end for pkNone).
     void AddHit(TGLBaseSceneObject* object, TPickSubObjects subNames, float depthMin, float depthMax);
-    void Clear() { records_.clear(); }
-    void SetCapacity(int capacity);
+    void Clear() override;
+    void FreeItemsAndClear() override { Clear(); }
 
 private:
     bool Before(const TPickRecord& a, const TPickRecord& b) const;
 
     TPickSortMode sort_mode_;
-    std::vector<std::unique_ptr<TPickRecord>> records_;
 };
 
 // A selection depth word as a depth 0 .. 1.

@@ -42,7 +42,7 @@ TEST(PickList, SortModes) {
         for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Hit(i), c.expected[i]) << i;
     }
     TGLPickList list(pkNone);
-    EXPECT_ANY_THROW(list.Item(0));
+    EXPECT_THROW(list.Item(0), EListError);
     list.AddHit(sphere.get(), {7}, 0, 1);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
