@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FormReader.h"
+#include "platform/FormWriter.h"
 #include "platform/gl/XInput.h"
 #include "viewer/GLCadencer.h"
 #include "viewer/gl/ViewerForm.h"
@@ -198,6 +200,35 @@ TEST_F(CadencerAsapTest, ACadencerFreedWhileItsTickProcessesMessages) {
     const int then = survivorSteps;
     ASSERT_TRUE(PumpUntil([&] { return survivorSteps > then + 3; }));
     std::erase(cadencers, nullptr);
+}
+
+// A cadencer read from a form joins the schedule once the whole form is read (its Scene comes
+// last, as a reference); writing it leaves out what is at its default.
+TEST_F(CadencerAsapTest, ReadFromAFormJoinsOnceLoaded) {
+    const char* text =
+        "object Form1: TComponent\n"
+        "  object GLCadencer1: TGLCadencer\n"
+        "    Scene = Vantor1\n"
+        "    SleepLength = 50\n"
+        "  end\n"
+        "  object Vantor1: TVantor\n"
+        "  end\n"
+        "end\n";
+    std::unique_ptr<TComponent> form(ReadComponent(text, nullptr));
+    auto* cadencer = dynamic_cast<TGLCadencer*>(form->FindComponent("GLCadencer1"));
+    ASSERT_NE(cadencer, nullptr);
+    EXPECT_EQ(cadencer->Scene(), form->FindComponent("Vantor1"));
+    EXPECT_EQ(cadencer->SleepLength(), 50);
+    EXPECT_EQ(cadencer->Mode(), cmASAP);
+    EXPECT_TRUE(cadencer->InAsapSchedule());
+    const std::string written = WriteComponent(form.get());
+    EXPECT_NE(written.find("SleepLength = 50"), std::string::npos) << written;
+    EXPECT_EQ(written.find("TimeMultiplier"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Mode"), std::string::npos) << written;
+    cadencer->SetTimeMultiplier(2);
+    EXPECT_NE(WriteComponent(form.get()).find("TimeMultiplier = 2"), std::string::npos);
+    form.reset();
+    EXPECT_FALSE(AsapHandlerExists());
 }
 
 } // namespace
