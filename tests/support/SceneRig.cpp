@@ -1,5 +1,8 @@
 #include "support/SceneRig.h"
 
+#include "platform/Properties.h"
+#include "scene/GLColor.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -34,6 +37,11 @@ TRGBAImage TSceneRig::Render(const std::string& name) {
         image.SavePNG("frames/" + name + ".png");
     }
     return image;
+}
+
+TRGB ViewerBackground() {
+    const TVec4 c = WinColorToVec4(clBtnFace);
+    return {int(c.x * 255 + 0.5f), int(c.y * 255 + 0.5f), int(c.z * 255 + 0.5f)};
 }
 
 TRGB PixelAt(const TRGBAImage& image, int x, int y) {

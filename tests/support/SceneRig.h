@@ -52,6 +52,8 @@ private:
     TGLMemoryViewer* viewer_;
 };
 
+// The colour a viewer clears to by default (the button face colour).
+TRGB ViewerBackground();
 // The pixel of an image as integers.
 TRGB PixelAt(const TRGBAImage& image, int x, int y);
 // Whether two colours differ by at most tolerance in every channel.

@@ -136,11 +136,6 @@ TEST_F(LinesRenderTest, NodeColoursBlendAlongTheLine) {
     EXPECT_NEAR(plain[0].Colors[0].y, 1, 0.01f);
 }
 
-TRGB Background() {
-    const TVec4 c = WinColorToVec4(clBtnFace);
-    return {int(c.x * 255 + 0.5f), int(c.y * 255 + 0.5f), int(c.z * 255 + 0.5f)};
-}
-
 // A half-transparent line blends with what lies behind it without AntiAliased; an opaque one
 // covers it.
 TEST_F(LinesRenderTest, TranslucentLineColourBlends) {
@@ -155,7 +150,7 @@ TEST_F(LinesRenderTest, TranslucentLineColourBlends) {
         lines->LineColor()->SetColorVector({1, 0, 0, alpha});
     }
     const TRGBAImage frame = rig.Render("lines-translucent");
-    const TRGB bg = Background();
+    const TRGB bg = ViewerBackground();
     const TPixel o = PixelOf(rig.Buffer(), {0, 0.5f, 0, 1});
     const TPixel t = PixelOf(rig.Buffer(), {0, -0.5f, 0, 1});
     EXPECT_TRUE(Near(PixelAt(frame, o.x, o.y), {255, 0, 0}, 2)) << PixelAt(frame, o.x, o.y);

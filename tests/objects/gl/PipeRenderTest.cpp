@@ -193,11 +193,6 @@ TEST_F(PipeRenderTest, NodeColoursShadeEachStripFromRingToRing) {
     }
 }
 
-TRGB Background() {
-    const TVec4 c = WinColorToVec4(clBtnFace);
-    return {int(c.x * 255 + 0.5f), int(c.y * 255 + 0.5f), int(c.z * 255 + 0.5f)};
-}
-
 // The scene-rotation page: the pipe at (0, -1, 0) with its axes, a coloured parallel light from
 // +X, the camera at (10, 0, 5) aimed at the pipe.
 TEST_F(PipeRenderTest, ScenePagePipeInThePicture) {
@@ -222,13 +217,13 @@ TEST_F(PipeRenderTest, ScenePagePipeInThePicture) {
     for (const TVec4& p : {TVec4{0, -0.8f, 0, 1}, TVec4{-0.5f, 0.5f, 0, 1}, TVec4{-1, 2.5f, 0, 1}}) {
         const TPixel px = PixelOf(rig.Buffer(), p);
         const TRGB c = PixelAt(frame, px.x, px.y);
-        EXPECT_FALSE(Near(c, Background(), 10)) << p.x << ", " << p.y << ": " << c;
+        EXPECT_FALSE(Near(c, ViewerBackground(), 10)) << p.x << ", " << p.y << ": " << c;
         EXPECT_GT(c.r, c.b) << c;  // lit by the yellow ambient and orange diffuse light
     }
     // Beside the tube, off the axes.
     for (const TVec4& p : {TVec4{-1, 2.5f, -1.5f, 1}, TVec4{0, 0.5f, 1.2f, 1}}) {
         const TPixel px = PixelOf(rig.Buffer(), p);
-        EXPECT_TRUE(Near(PixelAt(frame, px.x, px.y), Background(), 3)) << p.x << ", " << p.y << ", " << p.z;
+        EXPECT_TRUE(Near(PixelAt(frame, px.x, px.y), ViewerBackground(), 3)) << p.x << ", " << p.y << ", " << p.z;
     }
 }
 

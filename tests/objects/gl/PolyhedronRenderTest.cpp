@@ -65,11 +65,6 @@ TEST_F(PolyhedronRenderTest, IcosahedronSendsItsTwentyFacesAndLeavesTheLastFaceN
     EXPECT_NEAR(normal.z, n.z, 1e-6f);
 }
 
-TRGB Background() {
-    const TVec4 c = WinColorToVec4(clBtnFace);
-    return {int(c.x * 255 + 0.5f), int(c.y * 255 + 0.5f), int(c.z * 255 + 0.5f)};
-}
-
 // Silhouettes against the inscribed and circumscribed spheres, at scale 1 and 2; the list is
 // compiled once and reused.
 TEST_F(PolyhedronRenderTest, SolidsCoverTheirSizeAndScaleWithTheObject) {
@@ -86,11 +81,11 @@ TEST_F(PolyhedronRenderTest, SolidsCoverTheirSizeAndScaleWithTheObject) {
             EXPECT_TRUE(solid->HasValidList());
             for (const TVec4& p : {TVec4{0.38f * scale, 0, 0, 1}, TVec4{0, -0.38f * scale, 0, 1}}) {
                 const TPixel px = PixelOf(rig.Buffer(), p);
-                EXPECT_FALSE(Near(PixelAt(frame, px.x, px.y), Background(), 3)) << p.x << ", " << p.y;
+                EXPECT_FALSE(Near(PixelAt(frame, px.x, px.y), ViewerBackground(), 3)) << p.x << ", " << p.y;
             }
             for (const TVec4& p : {TVec4{0.7f * scale, 0, 0, 1}, TVec4{0, 0.7f * scale, 0, 1}}) {
                 const TPixel px = PixelOf(rig.Buffer(), p);
-                EXPECT_TRUE(Near(PixelAt(frame, px.x, px.y), Background(), 3)) << p.x << ", " << p.y;
+                EXPECT_TRUE(Near(PixelAt(frame, px.x, px.y), ViewerBackground(), 3)) << p.x << ", " << p.y;
             }
         }
     }
@@ -125,7 +120,7 @@ TEST_F(PolyhedronRenderTest, MergePagePairShowsBothSolidsInTheirEmissionColours)
     EXPECT_GT(d.g, d.b) << d;
     EXPECT_GT(c.r - d.r, 60) << c << " " << d;
     const TPixel between = PixelOf(rig.Buffer(), {0, 0.4f, 0, 1});
-    EXPECT_TRUE(Near(PixelAt(frame, between.x, between.y), Background(), 3));
+    EXPECT_TRUE(Near(PixelAt(frame, between.x, between.y), ViewerBackground(), 3));
 }
 
 } // namespace
