@@ -129,6 +129,9 @@ TVantorBuffer::TVantorBuffer(TComponent* owner)
 }
 
 TVantorBuffer::~TVantorBuffer() {
+    // The owner may be half gone already: it hears of nothing from here on.
+    OnChange = nullptr;
+    OnStructuralChange = nullptr;
     SetCamera(nullptr);
     DestroyContext();
 }

@@ -34,11 +34,7 @@ TGLNonVisualViewer::TGLNonVisualViewer(TComponent* owner)
     buffer_->ForwardRenderEvents(BeforeRender, PostRender, AfterRender);
 }
 
-TGLNonVisualViewer::~TGLNonVisualViewer() {
-    buffer_->OnChange = nullptr;
-    buffer_->OnStructuralChange = nullptr;
-    buffer_.reset();
-}
+TGLNonVisualViewer::~TGLNonVisualViewer() = default;
 
 void TGLNonVisualViewer::SetWidth(int value) {
     if (value < 1) value = 1;
