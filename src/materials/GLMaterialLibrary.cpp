@@ -8,6 +8,7 @@
 #include "context/XOpenGL.h"
 #include "platform/Properties.h"
 #include "scene/RenderContextInfo.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -32,17 +33,6 @@ public:
     TTexCoordBatch& operator=(const TTexCoordBatch&) = delete;
 };
 
-// Holds a re-entry flag set for a scope.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TFlagGuard() { flag_ = false; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& flag_;
-};
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -251,7 +241,7 @@ void TGLLibMaterial::UnregisterUser(TObject* user) { EraseValue(users_, user); }
 
 void TGLLibMaterial::NotifyUsers() {
     if (notifying_) return;
-    TFlagGuard guard(notifying_);
+    TScopedValue guard(notifying_, true);
     std::vector<TObject*> users = users_;
     for (TObject* user : users) {
         if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user))
@@ -265,7 +255,7 @@ void TGLLibMaterial::NotifyUsers() {
 
 void TGLLibMaterial::NotifyUsersOfStructureChange() {
     if (notifying_structure_) return;
-    TFlagGuard guard(notifying_structure_);
+    TScopedValue guard(notifying_structure_, true);
     std::vector<TObject*> users = users_;
     for (TObject* user : users) {
         if (auto* material = dynamic_cast<TGLMaterial*>(user))

@@ -328,11 +328,11 @@ uintptr_t TApplication::SetTimer(XWindow window, uintptr_t id, unsigned millisec
         timers_.push_back({window, id, fd});
     }
     if (milliseconds == 0) milliseconds = 1;
-    itimerspec spec{};
-    spec.it_interval.tv_sec = milliseconds / 1000;
-    spec.it_interval.tv_nsec = long(milliseconds % 1000) * 1000000L;
-    spec.it_value = spec.it_interval;
-    timerfd_settime(fd, 0, &spec, nullptr);
+    itimerspec period{};
+    period.it_interval.tv_sec = milliseconds / 1000;
+    period.it_interval.tv_nsec = long(milliseconds % 1000) * 1000000L;
+    period.it_value = period.it_interval;
+    timerfd_settime(fd, 0, &period, nullptr);
     return id;
 }
 
