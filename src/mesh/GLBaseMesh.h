@@ -25,7 +25,7 @@ public:
     explicit TGLBaseMesh(TComponent* owner);
     ~TGLBaseMesh() override;
 
-    TMeshObjectList& MeshObjects() const { return *meshes_; }
+    TMeshObjectList& Meshes() const { return *meshes_; }
     TGLMaterialLibrary* MaterialLibrary() const { return material_library_; }
     void SetMaterialLibrary(TGLMaterialLibrary* value);
     TGLMaterialLibrary* LightmapLibrary() const { return lightmap_library_; }

@@ -13,7 +13,7 @@ namespace {
 
 // A mesh object of plain triangles with the given corners, in the free form's list.
 TMeshObject* AddTriangles(TGLFreeForm& form, std::initializer_list<TVec3> corners) {
-    TMeshObject* m = TMeshObject::CreateInList(&form.MeshObjects());
+    TMeshObject* m = TMeshObject::CreateInList(&form.Meshes());
     for (const TVec3& v : corners) m->Vertices().Add(v);
     return m;
 }
@@ -103,20 +103,20 @@ TEST(FreeFormTest, MeshFilesSaveLoadAndFail) {
     TGLFreeForm loaded(nullptr);
     loaded.LoadMeshFile(name);
     EXPECT_EQ(loaded.LastFileName(), name);
-    EXPECT_EQ(loaded.MeshObjects().SaveArchiveToString(), source.MeshObjects().SaveArchiveToString());
+    EXPECT_EQ(loaded.Meshes().SaveArchiveToString(), source.Meshes().SaveArchiveToString());
     loaded.AddMeshFile(name);
-    EXPECT_EQ(loaded.MeshObjects().Count(), 2);
-    EXPECT_EQ(loaded.MeshObjects().Items(1)->Owner(), &loaded.MeshObjects());
+    EXPECT_EQ(loaded.Meshes().Count(), 2);
+    EXPECT_EQ(loaded.Meshes().Items(1)->Owner(), &loaded.Meshes());
     std::filesystem::remove(name);
 
     EXPECT_THROW(loaded.LoadMeshFile(name), EFOpenError);
     std::istringstream junk("junk");
     EXPECT_THROW(loaded.LoadMeshStream("model.abc", junk), EInvalidVectorFile);
-    EXPECT_EQ(loaded.MeshObjects().Count(), 0);
+    EXPECT_EQ(loaded.Meshes().Count(), 0);
     EXPECT_EQ(loaded.LastFileName(), "");
-    std::istringstream broken(source.MeshObjects().SaveArchiveToString().substr(0, 20));
+    std::istringstream broken(source.Meshes().SaveArchiveToString().substr(0, 20));
     EXPECT_THROW(loaded.LoadMeshStream("x.vtrm", broken), EFilerError);
-    EXPECT_EQ(loaded.MeshObjects().Count(), 0);
+    EXPECT_EQ(loaded.Meshes().Count(), 0);
 }
 
 TEST(FreeFormTest, CreatedByNameAndAssigned) {
@@ -131,8 +131,8 @@ TEST(FreeFormTest, CreatedByNameAndAssigned) {
     TGLFreeForm copy(nullptr);
     copy.Assign(form);
     EXPECT_TRUE(copy.AutoCentering().Contains(macCenterY));
-    ASSERT_EQ(copy.MeshObjects().Count(), 1);
-    EXPECT_NE(copy.MeshObjects().Items(0), form->MeshObjects().Items(0));
-    EXPECT_EQ(copy.MeshObjects().Items(0)->Owner(), &copy.MeshObjects());
-    EXPECT_EQ(copy.MeshObjects().SaveArchiveToString(), form->MeshObjects().SaveArchiveToString());
+    ASSERT_EQ(copy.Meshes().Count(), 1);
+    EXPECT_NE(copy.Meshes().Items(0), form->Meshes().Items(0));
+    EXPECT_EQ(copy.Meshes().Items(0)->Owner(), &copy.Meshes());
+    EXPECT_EQ(copy.Meshes().SaveArchiveToString(), form->Meshes().SaveArchiveToString());
 }

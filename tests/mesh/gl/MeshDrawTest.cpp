@@ -114,7 +114,7 @@ TEST_F(MeshDraw, FreeFormDrawsThroughItsListWithInvertedWinding) {
     rci.States = &states;
 
     TGLFreeForm form(nullptr);
-    TMeshObject* m = TMeshObject::CreateInList(&form.MeshObjects());
+    TMeshObject* m = TMeshObject::CreateInList(&form.Meshes());
     AddLeftHalf(*m, {1, 1, 0, 1});
     m->SetMode(mlFaceGroups);
     auto* group = TFGVertexIndexList::CreateInList(&m->FaceGroups());
