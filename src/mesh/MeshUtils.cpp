@@ -19,8 +19,15 @@ std::uint32_t Bits(float f) {
     return u;
 }
 
-std::uint32_t VertexHash(const TVec3& v, std::uint32_t mask) {
-    return ((Bits(v.x) ^ Bits(v.y) ^ Bits(v.z)) >> 16) & mask;
+// Mixes all 96 bits of the position: positions of one region share their high bits, so a hash
+// of those alone would pile them into a few buckets.
+std::uint64_t VertexHash(const TVec3& v) {
+    std::uint64_t h = (std::uint64_t{Bits(v.x)} << 32 | Bits(v.y)) ^ (std::uint64_t{Bits(v.z)} * 0x9E3779B97F4A7C15u);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53u;
+    return h ^ (h >> 33);
 }
 
 bool InRange(const TIntegerList& indices, int count) {
@@ -64,29 +71,31 @@ std::unique_ptr<TIntegerList> MergeVertexIndices(const TAffineVectorList& vertic
     const int n = vertices.Count();
     Assert(list2 == nullptr || list2->Count() >= n, kMeshUtilsUnit);
     Assert(list3 == nullptr || list3->Count() >= n, kMeshUtilsUnit);
-    int k = 0;
-    if (n / 48 > 0) k = static_cast<int>(std::floor(std::log2(static_cast<double>(n) / 48.0)));
-    const std::uint32_t buckets = std::uint32_t{1} << std::clamp(k, 3, 16);
-    std::vector<std::vector<int>> table(buckets);
+    auto same = [&](int i, int j) {
+        return Vec3Identical(vertices[j], vertices[i]) &&
+               (list2 == nullptr || Vec3Identical((*list2)[j], (*list2)[i])) &&
+               (list3 == nullptr || Vec3Identical((*list3)[j], (*list3)[i]));
+    };
+    // Open addressing with linear probing over the first vertex of each distinct kind; at most
+    // two thirds full, so the whole merge stays linear in the vertex count.
+    std::size_t slots = 16;
+    while (slots < static_cast<std::size_t>(n) + static_cast<std::size_t>(n) / 2) slots <<= 1;
+    const std::size_t mask = slots - 1;
+    std::vector<int> table(slots, -1);
     auto result = std::make_unique<TIntegerList>();
-    result->EnsureCapacity(n);
+    result->SetCount(n);
+    std::int32_t* out = result->List();
     for (int i = 0; i < n; ++i) {
-        const TVec3& v = vertices[i];
-        std::vector<int>& bucket = table[VertexHash(v, buckets - 1)];
-        int found = -1;
-        for (int j : bucket) {
-            if (!Vec3Identical(vertices[j], v)) continue;
-            if (list2 != nullptr && !Vec3Identical((*list2)[j], (*list2)[i])) continue;
-            if (list3 != nullptr && !Vec3Identical((*list3)[j], (*list3)[i])) continue;
-            found = j;
-            break;
+        std::size_t slot = static_cast<std::size_t>(VertexHash(vertices[i])) & mask;
+        int found = i;
+        for (; table[slot] >= 0; slot = (slot + 1) & mask) {
+            if (same(i, table[slot])) {
+                found = table[slot];
+                break;
+            }
         }
-        if (found < 0) {
-            if (bucket.empty()) bucket.reserve(24);
-            bucket.push_back(i);
-            found = i;
-        }
-        result->Add(found);
+        if (found == i) table[slot] = i;
+        out[i] = found;
     }
     return result;
 }

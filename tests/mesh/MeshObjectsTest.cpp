@@ -32,6 +32,27 @@ TEST(FaceGroupTest, CountTrianglesByPrimitive) {
     }
 }
 
+TEST(MeshUtilsTest, MergeTellsVerticesApartByEveryBitAndByTheirCompanionLists) {
+    auto merged = [](const TAffineVectorList& v, const TAffineVectorList* list2 = nullptr) {
+        auto idx = MergeVertexIndices(v, list2);
+        return std::vector<int>(idx->List(), idx->List() + idx->Count());
+    };
+    TAffineVectorList verts, uv;
+    for (const TVec3& v : {V(0, 0, 0), V(-0.0f, 0, 0), V(0, 0, 0), V(0, 0, 0)}) verts.Add(v);
+    for (const TVec3& t : {V(0, 0, 0), V(0, 0, 0), V(1, 0, 0), V(1, 0, 0)}) uv.Add(t);
+    EXPECT_EQ(merged(verts), (std::vector<int>{0, 1, 0, 0}));
+    EXPECT_EQ(merged(verts, &uv), (std::vector<int>{0, 1, 2, 2}));
+
+    // A dense grid seen twice: every point of the second pass finds its first.
+    TAffineVectorList grid;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 100; ++i)
+            for (int j = 0; j < 100; ++j) grid.Add(float(i) / 100, float(j) / 100, 0.5f);
+    std::vector<int> expected(20000);
+    for (int k = 0; k < 20000; ++k) expected[k] = k % 10000;
+    EXPECT_EQ(merged(grid), expected);
+}
+
 TEST(MeshUtilsTest, StripMergeCompactAndNormals) {
     const TVec3 a = V(0, 0, 0), b = V(1, 0, 0), c = V(0, 1, 0), d = V(1, 1, 0);
     TAffineVectorList strip, out;
