@@ -175,11 +175,19 @@ void TGLFeedback::CaptureToMesh(TAffineVectorList* vertices, TAffineVectorList* 
     const int position = mode == fm4DColorTexture ? 4 : 3;
     const int perVertex = position + (color ? 4 : 0) + (texture ? 4 : 0);
 
+    // Positions and texture coordinates go straight into the lists given (else into
+    // temporaries): at a million triangles a copy more is a good part of the time.
+    TAffineVectorList ownPositions;
+    TAffineVectorList& positions = vertices != nullptr ? *vertices : ownPositions;
+    TAffineVectorList* texPoints = texture && texCoords != nullptr ? texCoords : nullptr;
     const float* value = feedback_buffer_->List();
     const int count = feedback_buffer_->Count();
-    TAffineVectorList positions, texPoints;
+    positions.Clear();
     positions.EnsureCapacity(count / (3 * perVertex + 2) * 3);
-    if (texture) texPoints.EnsureCapacity(positions.Capacity());
+    if (texPoints != nullptr) {
+        texPoints->Clear();
+        texPoints->EnsureCapacity(positions.Capacity());
+    }
     const float scale = capture_scale_;
     int i = 0;
     while (i < count - 1) {
@@ -199,7 +207,7 @@ void TGLFeedback::CaptureToMesh(TAffineVectorList* vertices, TAffineVectorList* 
             const float x = value[i], y = value[i + 1], z = 2 * value[i + 2] - 1;
             i += position + (color ? 4 : 0);
             if (texture) {
-                texPoints.Add(value[i], value[i + 1], value[i + 2]);
+                if (texPoints != nullptr) texPoints->Add(value[i], value[i + 1], value[i + 2]);
                 i += 4;
             }
             positions.Add(x * scale, y * scale, z * scale);
@@ -216,8 +224,6 @@ void TGLFeedback::CaptureToMesh(TAffineVectorList* vertices, TAffineVectorList* 
         indices->AddSeries(0, 1, positions.Count());
     }
     if (normals != nullptr) normals->Assign(AverageNormals(positions, *indices).get());
-    if (vertices != nullptr) vertices->Assign(&positions);
-    if (texture && texCoords != nullptr) texCoords->Assign(&texPoints);
 }
 
 } // namespace vantor
