@@ -2,6 +2,7 @@
 
 #include "materials/GLMaterial.h"
 #include "mesh/GLBaseMesh.h"
+#include "mesh/GLFeedback.h"
 #include "objects/GLExtrusion.h"
 #include "objects/GLGeomObjects.h"
 #include "objects/GLObjects.h"
@@ -74,6 +75,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     GLDummyCube2 = Field<TGLDummyCube>(*this, "GLDummyCube2");
     GLLightSource3 = Field<TGLLightSource>(*this, "GLLightSource3");
     GLFreeForm1 = Field<TGLFreeForm>(*this, "GLFreeForm1");
+    GLFeedback1 = Field<TGLFeedback>(*this, "GLFeedback1");
+    MeshObject1 = Field<TGLDummyCube>(*this, "MeshObject1");
     GLCamera3 = Field<TGLCamera>(*this, "GLCamera3");
     GLCadencer1 = Field<TGLCadencer>(*this, "GLCadencer1");
 }
@@ -109,8 +112,21 @@ TVec4 TForm1::PlanePointUnderMouse(TVantorViewer* viewer, int X, int Y, bool* hi
 }
 
 void TForm1::FormCreate(TObject*) {
-    // The third page's merge of its cube and dodecahedron into one free-form mesh belongs here;
-    // it needs the feedback and free-form objects, which this window does not hold yet.
+    // The third page: the cube and the dodecahedron under MeshObject1 are drawn once through the
+    // feedback object (by the first page's viewer, which already has its context) and become one
+    // mesh object of the free form; the originals go.
+    GLFreeForm1->Meshes().Clear();
+    GLFeedback1->SetActive(true);
+    VantorViewer1->Buffer()->RenderFrame(GLFeedback1);
+    MeshObject1->SetVisible(false);
+    TMeshObject* mesh = TMeshObject::CreateInList(&GLFreeForm1->Meshes());
+    mesh->SetMode(mlFaceGroups);
+    TFGIndexTexCoordList* faces = TFGIndexTexCoordList::CreateInList(&mesh->FaceGroups());
+    faces->SetMode(fpTriangles);
+    GLFeedback1->CaptureToMesh(&mesh->Vertices(), &mesh->Normals(), &faces->TexCoords(), &faces->VertexIndices());
+    GLFeedback1->SetActive(false);
+    GLFreeForm1->InvalidateGeometry();
+    MeshObject1->FreeAllChildren();
 }
 
 void TForm1::FormKeyPress(TObject*, char32_t& key) {

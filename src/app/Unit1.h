@@ -19,6 +19,7 @@ class TGLCamera;
 class TGLCube;
 class TGLCylinder;
 class TGLDummyCube;
+class TGLFeedback;
 class TGLFreeForm;
 class TGLLightSource;
 class TGLPipe;
@@ -62,6 +63,10 @@ public:
     TGLDummyCube* GLDummyCube2 = nullptr;
     TGLLightSource* GLLightSource3 = nullptr;
     TGLFreeForm* GLFreeForm1 = nullptr;
+    TGLFeedback* GLFeedback1 = nullptr;
+    // The parent of the cube and the dodecahedron that FormCreate merges into GLFreeForm1 (and
+    // then frees).
+    TGLDummyCube* MeshObject1 = nullptr;
     TGLCamera* GLCamera3 = nullptr;
     TGLCadencer* GLCadencer1 = nullptr;
 

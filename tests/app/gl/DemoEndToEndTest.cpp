@@ -52,6 +52,8 @@ struct Shot {
 };
 
 // The dashed axes are drawn unlit in pure reds, greens and blues.
+bool IsGrey(const Pixel& p) { return std::abs(p.r - p.g) <= 6 && std::abs(p.g - p.b) <= 6; }
+
 bool IsAxis(const Pixel& p) {
     auto strong = [](int c) { return c >= 100; };
     auto none = [](int c) { return c <= 30; };
@@ -63,24 +65,29 @@ bool IsAxis(const Pixel& p) {
 struct Blob {
     int count = 0;
     double cx = 0, cy = 0;
-    int left = 1 << 30, right = -1;
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
     int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
 };
 
-Blob FindBlob(const Shot& shot, int x0, int x1) {
+bool IsBackground(const Shot& shot, const Pixel& p) {
     const Pixel background = shot.At(1, 1);
+    return (std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b)) < 12;
+}
+
+Blob FindBlob(const Shot& shot, int x0, int x1) {
     Blob blob;
     for (int y = 0; y < shot.height; ++y)
         for (int x = x0; x < x1; ++x) {
             const Pixel& p = shot.At(x, y);
-            if (IsAxis(p) || (std::abs(p.r - background.r) + std::abs(p.g - background.g) +
-                                  std::abs(p.b - background.b)) < 12)
-                continue;
+            if (IsAxis(p) || IsBackground(shot, p)) continue;
             ++blob.count;
             blob.cx += x;
             blob.cy += y;
             blob.left = std::min(blob.left, x);
             blob.right = std::max(blob.right, x);
+            blob.top = std::min(blob.top, y);
+            blob.bottom = std::max(blob.bottom, y);
         }
     if (blob.count > 0) {
         blob.cx /= blob.count;
@@ -127,7 +134,9 @@ protected:
         viewers_[2] = FindBySize(form_, 613, 521);
         zoom_all_ = FindBySize(form_, 89, 41);
         relative_turn_ = FindBySize(form_, 89, 45);
-        for (Window w : {viewers_[0], viewers_[1], viewers_[2], zoom_all_, relative_turn_}) ASSERT_NE(w, 0u);
+        add_cube_ = FindBySize(form_, 121, 53);
+        for (Window w : {viewers_[0], viewers_[1], viewers_[2], zoom_all_, relative_turn_, add_cube_})
+            ASSERT_NE(w, 0u);
     }
 
     void TearDown() override {
@@ -252,7 +261,7 @@ protected:
     pid_t pid_ = 0;
     Window form_ = 0;
     Window viewers_[3] = {};
-    Window zoom_all_ = 0, relative_turn_ = 0;
+    Window zoom_all_ = 0, relative_turn_ = 0, add_cube_ = 0;
 };
 
 TEST_F(DemoEndToEnd, OpensWithThreePagesAndWorksThePageOfObjects) {
@@ -336,6 +345,72 @@ TEST_F(DemoEndToEnd, OpensWithThreePagesAndWorksThePageOfObjects) {
     Blob small = FindBlob(all, 0, all.width);
     EXPECT_GT(small.count, 0);
     EXPECT_LT(small.count * 20, far.count);
+}
+
+TEST_F(DemoEndToEnd, TheMergePageShowsOneMeshThatTurnsAndAddsCubesOnEachClick) {
+    ShowPage(2);
+    const Window view = viewers_[2];
+    Shot start = Settled(view);
+    const double cx = start.width / 2.0, cy = start.height / 2.0;  // the camera looks at the origin
+    // The merged mesh: the cube left of the dodecahedron, both below the origin, drawn in the
+    // free form's grey material (the originals' orange and brown emission is not carried over).
+    Blob merged = FindBlob(start, 0, start.width);
+    ASSERT_GT(merged.count, 150);
+    EXPECT_LT(merged.left, cx - 8);
+    EXPECT_GT(merged.right, cx + 8);
+    EXPECT_GT(merged.cy, cy);
+    int grey = 0;
+    for (int y = merged.top; y <= merged.bottom; ++y)
+        for (int x = merged.left; x <= merged.right; ++x)
+            if (!IsBackground(start, start.At(x, y))) grey += IsGrey(start.At(x, y));
+    EXPECT_EQ(grey, merged.count);
+
+    // Ten wheel notches towards the user bring the camera 1.1^10 times closer.
+    Xdo(At(view, 20, 20) + " click --repeat 10 --delay 30 5");
+    Shot near = Settled(view, &start);
+    Blob zoomed = FindBlob(near, 0, near.width);
+    EXPECT_NEAR(double(zoomed.Width()) / merged.Width(), std::pow(1.1, 10), 0.25);
+    // Pixels per unit in the plane of the origin: the cube's left side is 1.05 units from it.
+    const double unit = (cx - zoomed.left) / 1.05;
+    auto Show = [&](double x, double y) { return At(view, cx + x * unit, cy - y * unit); };
+
+    // A press on the background picks nothing: a drag then turns nothing.
+    Xdo(Show(-2, 1.5) + " mousedown 1");
+    for (int dx = 10; dx <= 30; dx += 10) Xdo(Show(-2 - dx / unit, 1.5));
+    Xdo("mouseup 1");
+    Sleep(300);
+    EXPECT_EQ(DifferentPixels(Settled(view), near), 0);
+
+    // The first click on Button3 puts a cube at the origin, above the mesh.
+    auto Covered = [&](const Shot& shot, double x, double y) {
+        return !IsBackground(shot, shot.At(int(std::lround(cx + x * unit)), int(std::lround(cy - y * unit))));
+    };
+    ASSERT_FALSE(Covered(near, 0, 0.3));
+    Xdo(At(add_cube_, 60, 26) + " click 1");
+    Shot oneCube = Settled(view, &near);
+    EXPECT_TRUE(Covered(oneCube, 0, 0.3));
+    // It slides up with a middle drag; the next click puts another one at the origin.
+    Xdo(Show(0, 0.3) + " mousedown 2");
+    for (int step = 1; step <= 4; ++step) Xdo(Show(0, 0.3 + 0.5 * step));
+    Xdo("mouseup 2");
+    Shot slid = Settled(view, &oneCube);
+    EXPECT_FALSE(Covered(slid, 0, 0.3));
+    EXPECT_TRUE(Covered(slid, 0, 2.3));
+    Xdo(At(add_cube_, 60, 26) + " click 1");
+    Shot twoCubes = Settled(view, &slid);
+    EXPECT_TRUE(Covered(twoCubes, 0, 0.3));
+    EXPECT_TRUE(Covered(twoCubes, 0, 2.3));
+
+    // A press on the mesh's cube part picks the free form; a left drag turns the whole mesh
+    // about its origin and leaves the added cubes where they are.
+    Xdo(Show(-0.75, -0.75) + " mousedown 1");
+    for (int dx = 10; dx <= 40; dx += 10) Xdo(Show(-0.75 - dx / unit, -0.75));
+    Xdo("mouseup 1");
+    Shot turned = Settled(view, &twoCubes);
+    EXPECT_GT(DifferentPixels(twoCubes, turned), 200);
+    EXPECT_TRUE(Covered(turned, 0, 0.3));
+    EXPECT_TRUE(Covered(turned, 0, 2.3));
+    EXPECT_FALSE(Covered(turned, 0, -1.3)) << "the mesh turns up and away from below the cubes";
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/gl/XInput.h"
+#include "support/WindowPoints.h"
 
 #include "app/Unit1.h"
 #include "materials/GLMaterial.h"
+#include "mesh/GLBaseMesh.h"
+#include "mesh/GLFeedback.h"
 #include "objects/GLExtrusion.h"
 #include "objects/GLGeomObjects.h"
 #include "objects/GLObjects.h"
@@ -197,6 +200,46 @@ TEST_F(Form1Test, RelativeTurnNeedsAPickAndTurnsByTheFirstAxisOnly) {
             EXPECT_NEAR(Component(form->GLCylinder1->LocalTransform()[row], col),
                         Component(cylinder[row], col), 1e-4f);
     EXPECT_GT(Vec4Length3(Vec4Diff(turned[1], cylinder[1])), 0.5f);
+}
+
+TEST_F(Form1Test, CreationMergesTheCubeAndTheDodecahedronIntoOneMeshOfTheFreeForm) {
+    ASSERT_EQ(form->GLFreeForm1->Meshes().Count(), 1);
+    TMeshObject* mesh = form->GLFreeForm1->Meshes().Items(0);
+    EXPECT_EQ(mesh->Mode(), mlFaceGroups);
+    ASSERT_EQ(mesh->FaceGroups().Count(), 1);
+    auto* faces = dynamic_cast<TFGIndexTexCoordList*>(mesh->FaceGroups().Items(0));
+    ASSERT_NE(faces, nullptr);
+    EXPECT_EQ(faces->Mode(), fpTriangles);
+    // The cube's 12 triangles and the dodecahedron's 12 pentagons of 3 triangles each, on the
+    // 8 + 20 corners of the two shapes.
+    EXPECT_EQ(faces->VertexIndices().Count(), 3 * (12 + 36));
+    EXPECT_EQ(faces->TexCoords().Count(), faces->VertexIndices().Count());
+    EXPECT_EQ(mesh->Vertices().Count(), 8 + 20);
+    EXPECT_EQ(mesh->Normals().Count(), mesh->Vertices().Count());
+    TVec3 min, max;
+    mesh->Bounds(min, max);
+    EXPECT_NEAR(min.x, -1.05f, 1e-4f);  // the cube's left side, in the feedback object's frame
+    EXPECT_NEAR(min.y, -1.05f, 1e-4f);
+    EXPECT_GT(max.x, 1.0f);  // the dodecahedron's right side
+
+    EXPECT_EQ(form->MeshObject1->ChildCount(), 0);
+    EXPECT_FALSE(form->MeshObject1->Visible());
+    EXPECT_FALSE(form->GLFeedback1->Active());
+    EXPECT_EQ(form->FindComponent("GLCube2"), nullptr);
+    EXPECT_EQ(form->FindComponent("GLDodecahedron1"), nullptr);
+}
+
+TEST_F(Form1Test, APressOnTheMergedMeshPicksTheFreeFormWithoutAxesAndALeftDragTurnsIt) {
+    TVantorViewer* viewer = ShowPage(2);
+    const test::TPixel cube = test::PixelOf(*viewer->Buffer(), {-0.55f, -0.55f, 0.5f, 1});
+    form->VantorViewer3MouseDown(viewer, mbLeft, TShiftState{ssLeft}, cube.x, cube.y);
+    ASSERT_EQ(form->PickedObject, form->GLFreeForm1);
+    EXPECT_FALSE(form->GLFreeForm1->ShowAxes());
+    const TMat4 before = form->GLFreeForm1->LocalTransform();
+    form->VantorViewer3MouseMove(viewer, TShiftState{ssLeft}, cube.x - 30, cube.y);
+    const TMat4 after = form->GLFreeForm1->LocalTransform();
+    EXPECT_GT(Vec4Length3(Vec4Diff(after[1], before[1])), 0.3f);
+    EXPECT_TRUE(SameBits(after[3], before[3]));
 }
 
 TEST_F(Form1Test, APickOnTheMergePageIsTheTargetOfThePageOfObjects) {
