@@ -435,6 +435,13 @@ std::string TComponentDataReader::ReadString() {
     return s;
 }
 
+float TComponentDataReader::ReadSingle() {
+    if (Tag() != kDataTagSingle) throw EReadError("Single expected in data");
+    float value;
+    Read(&value, sizeof value);
+    return value;
+}
+
 void TComponentDataReader::Read(void* out, std::size_t size) {
     if (size > data_.size() - pos_) throw EReadError("Unexpected end of data");
     std::memcpy(out, data_.data() + pos_, size);

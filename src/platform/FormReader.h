@@ -76,7 +76,8 @@ TComponent* ReadComponent(std::string_view text, TComponent* owner);
 void ReadRootComponent(TComponent* root, std::string_view text);
 
 // Tags of the values in data composed by TComponentDataWriter.
-inline constexpr std::uint8_t kDataTagInteger = 1, kDataTagFalse = 2, kDataTagTrue = 3, kDataTagString = 4;
+inline constexpr std::uint8_t kDataTagInteger = 1, kDataTagFalse = 2, kDataTagTrue = 3, kDataTagString = 4,
+                                 kDataTagSingle = 5;
 
 // Reads what TComponentDataWriter wrote, value by value; a value of another kind than asked for,
 // or data that ends too early, raises EReadError.
@@ -86,6 +87,7 @@ public:
     std::int32_t ReadInteger();
     bool ReadBoolean();
     std::string ReadString();
+    float ReadSingle();
     void Read(void* out, std::size_t size);
     bool AtEnd() const { return pos_ == data_.size(); }
 

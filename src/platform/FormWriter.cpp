@@ -187,6 +187,11 @@ void TComponentDataWriter::WriteString(const std::string& value) {
     Write(value.data(), value.size());
 }
 
+void TComponentDataWriter::WriteSingle(float value) {
+    data_.push_back(kDataTagSingle);
+    Write(&value, sizeof value);
+}
+
 void TComponentDataWriter::Write(const void* data, std::size_t size) {
     auto* bytes = static_cast<const std::uint8_t*>(data);
     data_.insert(data_.end(), bytes, bytes + size);

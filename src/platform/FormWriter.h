@@ -26,6 +26,7 @@ public:
     void WriteInteger(std::int32_t value);
     void WriteBoolean(bool value);
     void WriteString(const std::string& value);
+    void WriteSingle(float value);
     // Raw bytes, without a tag.
     void Write(const void* data, std::size_t size);
     const std::vector<std::uint8_t>& Data() const { return data_; }

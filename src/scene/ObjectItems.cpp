@@ -71,7 +71,7 @@ void TGLObjectItem::WriteToArchive(TComponentDataWriter&) const {}
 void TGLObjectItem::ReadFromArchive(TComponentDataReader&) {}
 
 void TGLObjectItem::Assign(const TPersistent* source) {
-    if (source && &source->ClassType() == &ClassType()) return;
+    if (dynamic_cast<const TGLObjectItem*>(source)) return;
     TPersistent::Assign(source);
 }
 

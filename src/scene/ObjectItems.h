@@ -33,7 +33,8 @@ public:
     TPersistent* GetOwner() const override;
     int Index() const;
     virtual void Advance(const TProgressStep& step);
-    // From an item of the same class nothing to copy here; other classes are refused.
+    // From any item nothing to copy here (descendants copy their own values from their own
+    // class); other sources are refused.
     void Assign(const TPersistent* source) override;
     // The item's own values inside its list's stream data; nothing here.
     virtual void WriteToArchive(TComponentDataWriter& writer) const;
