@@ -82,29 +82,33 @@ void Mat4ScaleAll(TMat4& m, float f) {
 void Mat4Invert(TMat4& m) {
 #if VANTOR_HAVE_SSE
     if (gVectorPath >= vpSSE) {
+        const float det = Mat4Det(m);
+        if (std::fabs(det) < SingularEpsilon) {
+            m = Mat4Identity;
+            return;
+        }
         const float* e = m.data();
-        const float det = simd::Invert4(_mm_loadu_ps(e), _mm_loadu_ps(e + 4), _mm_loadu_ps(e + 8),
-                                        _mm_loadu_ps(e + 12), SingularEpsilon, m.data());
-        if (std::fabs(det) < SingularEpsilon) m = Mat4Identity;
+        simd::Invert4(_mm_loadu_ps(e), _mm_loadu_ps(e + 4), _mm_loadu_ps(e + 8), _mm_loadu_ps(e + 12), det,
+                      m.data());
         return;
     }
 #endif
     detail::Mat4InvertScalar(m);
 }
 
-// The adjugate over the determinant, with the cofactors built from shared 2×2 determinants of
+// Singularity is decided on Mat4Det alone; the cofactors come from shared 2×2 determinants of
 // rows 0/1 and rows 2/3: the same numbers as Mat4Adjugate's minors in far fewer operations.
 void detail::Mat4InvertScalar(TMat4& m) {
+    const float det = Mat4Det(m);
+    if (std::fabs(det) < SingularEpsilon) {
+        m = Mat4Identity;
+        return;
+    }
     const TVec4 a = m[0], b = m[1], c = m[2], d = m[3];
     const float s0 = a.x * b.y - b.x * a.y, s1 = a.x * b.z - b.x * a.z, s2 = a.x * b.w - b.x * a.w;
     const float s3 = a.y * b.z - b.y * a.z, s4 = a.y * b.w - b.y * a.w, s5 = a.z * b.w - b.z * a.w;
     const float c5 = c.z * d.w - d.z * c.w, c4 = c.y * d.w - d.y * c.w, c3 = c.y * d.z - d.y * c.z;
     const float c2 = c.x * d.w - d.x * c.w, c1 = c.x * d.z - d.x * c.z, c0 = c.x * d.y - d.x * c.y;
-    const float det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
-    if (std::fabs(det) < SingularEpsilon) {
-        m = Mat4Identity;
-        return;
-    }
     const float f = 1.0f / det;
     m = {{{(b.y * c5 - b.z * c4 + b.w * c3) * f, (-a.y * c5 + a.z * c4 - a.w * c3) * f,
            (d.y * s5 - d.z * s4 + d.w * s3) * f, (-c.y * s5 + c.z * s4 - c.w * s3) * f},

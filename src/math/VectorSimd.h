@@ -60,9 +60,9 @@ inline __m128 LengthSq4(__m128 a0, __m128 a1, __m128 a2) {
 }
 
 // Inverse of the matrix with rows r0..r3 by 2×2 blocks A B / C D: the adjugate assembled from
-// the blocks' adjugates and determinants. Writes the inverse rows to out and returns the
-// determinant; when it is below the singular threshold out is left unwritten.
-inline float Invert4(__m128 r0, __m128 r1, __m128 r2, __m128 r3, float singular, float* out) {
+// the blocks' adjugates and determinants, scaled by 1 / det. The caller decides singularity and
+// passes the determinant it decided on, so every path agrees on which matrices invert.
+inline void Invert4(__m128 r0, __m128 r1, __m128 r2, __m128 r3, float det, float* out) {
     // Block swizzles of row-major 2×2 matrices (a b c d) = |a b; c d|.
     auto swz = [](__m128 v, auto mask) { return _mm_shuffle_ps(v, v, decltype(mask)::value); };
     using S0303 = std::integral_constant<int, _MM_SHUFFLE(3, 0, 3, 0)>;
@@ -72,7 +72,6 @@ inline float Invert4(__m128 r0, __m128 r1, __m128 r2, __m128 r3, float singular,
     using S1122 = std::integral_constant<int, _MM_SHUFFLE(2, 2, 1, 1)>;
     using S2301 = std::integral_constant<int, _MM_SHUFFLE(1, 0, 3, 2)>;
     using S3030 = std::integral_constant<int, _MM_SHUFFLE(0, 3, 0, 3)>;
-    using S0213 = std::integral_constant<int, _MM_SHUFFLE(3, 1, 2, 0)>;
     // X·Y, X#·Y and X·Y# for 2×2 blocks (# the adjugate).
     auto mul = [&](__m128 x, __m128 y) {
         return _mm_add_ps(_mm_mul_ps(x, swz(y, S0303{})), _mm_mul_ps(swz(x, S1032{}), swz(y, S2121{})));
@@ -95,20 +94,12 @@ inline float Invert4(__m128 r0, __m128 r1, __m128 r2, __m128 r3, float singular,
     const __m128 w = _mm_sub_ps(_mm_mul_ps(detA, d), mul(c, ab));
     const __m128 y = _mm_sub_ps(_mm_mul_ps(detB, c), mulAdj(d, ab));
     const __m128 z = _mm_sub_ps(_mm_mul_ps(detC, b), mulAdj(a, dc));
-    // |M| = |A||D| + |B||C| − tr((A#B)(D#C))
-    __m128 tr = _mm_mul_ps(ab, swz(dc, S0213{}));
-    tr = _mm_add_ps(tr, swz(tr, S2301{}));
-    tr = _mm_add_ps(tr, swz(tr, S1032{}));
-    const __m128 det = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(detA, detD), _mm_mul_ps(detB, detC)), tr);
-    const float d0 = _mm_cvtss_f32(det);
-    if (std::fabs(d0) < singular) return d0;
-    const __m128 f = _mm_div_ps(_mm_setr_ps(1, -1, -1, 1), det);
+    const __m128 f = _mm_div_ps(_mm_setr_ps(1, -1, -1, 1), _mm_set1_ps(det));
     const __m128 xf = _mm_mul_ps(x, f), yf = _mm_mul_ps(y, f), zf = _mm_mul_ps(z, f), wf = _mm_mul_ps(w, f);
     _mm_storeu_ps(out, _mm_shuffle_ps(xf, yf, _MM_SHUFFLE(1, 3, 1, 3)));
     _mm_storeu_ps(out + 4, _mm_shuffle_ps(xf, yf, _MM_SHUFFLE(0, 2, 0, 2)));
     _mm_storeu_ps(out + 8, _mm_shuffle_ps(zf, wf, _MM_SHUFFLE(1, 3, 1, 3)));
     _mm_storeu_ps(out + 12, _mm_shuffle_ps(zf, wf, _MM_SHUFFLE(0, 2, 0, 2)));
-    return d0;
 }
 
 } // namespace simd

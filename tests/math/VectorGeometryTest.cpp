@@ -276,6 +276,28 @@ TEST(VectorGeometry, BothInversionPathsAgreeWithTheAdjugateOnRandomMatrices) {
     }
 }
 
+// A dependent row leaves a determinant of rounding noise: whether that counts as singular is
+// decided by Mat4Det, and both inversion paths must follow the same decision.
+TEST(VectorGeometry, InversionPathsFollowMat4DetOnNearlySingularMatrices) {
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<float> element(-3, 3);
+    int singularCount = 0;
+    for (int n = 0; n < 500; ++n) {
+        TMat4 m;
+        for (float& e : std::span<float, 16>(m.data(), 16)) e = element(generator);
+        m[3] = Vec4Sum(Vec4Scaled(m[0], element(generator)), Vec4Scaled(m[2], element(generator)));
+        const bool singular = std::fabs(Mat4Det(m)) < SingularEpsilon;
+        singularCount += singular;
+        TMat4 packed = m, scalar = m;
+        Mat4Invert(packed);
+        detail::Mat4InvertScalar(scalar);
+        EXPECT_EQ(Mat4Near(packed, Mat4Identity, 0), singular) << n;
+        EXPECT_EQ(Mat4Near(scalar, Mat4Identity, 0), singular) << n;
+    }
+    EXPECT_GT(singularCount, 0);
+    EXPECT_LT(singularCount, 500);
+}
+
 TEST(VectorGeometry, OrthonormalizeBuildsAFrameFromRowsZeroAndOne) {
     TMat4 m = {{{2, 0, 0, 5}, {1, 3, 0, 7}, {9, 9, 9, 9}, {4, 5, 6, 1}}};
     Mat4Orthonormalize(m);
