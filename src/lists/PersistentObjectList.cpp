@@ -210,4 +210,6 @@ void TPersistentObjectList::ReadArchive(TVirtualReader* reader) {
     reader->GetListEnd();
 }
 
+static TClassRegistration registerPersistentObjectList(TPersistentObjectList::StaticClass());
+
 } // namespace vantor

@@ -91,5 +91,7 @@ void SortByKeyBits(TSingleList& keys, int lo, int hi, TPersistentObjectList& com
 
 static TClassRegistration registerTexPointList(TTexPointList::StaticClass());
 static TClassRegistration registerSingleList(TSingleList::StaticClass());
+static TClassRegistration registerIntegerList(TIntegerList::StaticClass());
+static TClassRegistration registerByteList(TByteList::StaticClass());
 
 } // namespace vantor

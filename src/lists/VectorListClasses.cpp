@@ -122,5 +122,6 @@ void TQuaternionList::CombineScaled(const TBaseVectorList& other, float f) {
 
 static TClassRegistration registerAffineVectorList(TAffineVectorList::StaticClass());
 static TClassRegistration registerVectorList(TVectorList::StaticClass());
+static TClassRegistration registerQuaternionList(TQuaternionList::StaticClass());
 
 } // namespace vantor

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lists/PersistentClasses.h"
+#include "lists/VectorLists.h"
 #include "platform/Properties.h"
 
 using namespace vantor;
@@ -378,6 +379,26 @@ TEST(PersistentObjectList, ArchiveNamesEachClassOnceAndReadsItBack) {
     copy.FreeItemsAndClear();
     back.FreeItemsAndClear();
     EXPECT_EQ(TArchiveItem::live, 0);
+}
+
+// An object list names the class of each item, so every list class must be found again on reading.
+TEST(PersistentObjectList, EveryListClassReadsBackByName) {
+    for (const TClassInfo* cls :
+         {&TAffineVectorList::StaticClass(), &TVectorList::StaticClass(), &TQuaternionList::StaticClass(),
+          &TTexPointList::StaticClass(), &TIntegerList::StaticClass(), &TSingleList::StaticClass(),
+          &TByteList::StaticClass(), &TPersistentObjectList::StaticClass()}) {
+        SCOPED_TRACE(cls->Name());
+        TPersistentObjectList list;
+        list.Add(static_cast<TPersistentObject*>(cls->Create(nullptr)));
+        const std::string data = list.SaveArchiveToString();
+        TPersistentObjectList back;
+        EXPECT_NO_THROW(back.LoadArchiveFromString(data));
+        if (back.Count() == 1) {
+            EXPECT_EQ(&back.Items(0)->ClassType(), cls);
+        }
+        back.FreeItemsAndClear();
+        list.FreeItemsAndClear();
+    }
 }
 
 TEST(PersistentObjectList, MalformedArchivesRaiseTheirErrorsAndLeakNothing) {
