@@ -49,8 +49,14 @@ private:
 class TGLPipeNodes : public TGLLinesNodes {
 public:
     VANTOR_CLASS(TGLPipeNodes)
-    explicit TGLPipeNodes(TPersistent* owner) : TGLLinesNodes(owner, TGLPipeNode::StaticClass()) {}
+    explicit TGLPipeNodes(TPersistent* owner, const TClassInfo& nodeClass = TGLPipeNode::StaticClass())
+        : TGLLinesNodes(owner, nodeClass) {}
     TGLPipeNode* Items(int index) const { return static_cast<TGLPipeNode*>(TGLNodes::Items(index)); }
+
+protected:
+    std::unique_ptr<TGLNodes> NewEmpty(TPersistent* owner, const TClassInfo& nodeClass) const override {
+        return std::make_unique<TGLPipeNodes>(owner, nodeClass);
+    }
 };
 
 // One cross-section of the tube: Slices + 1 points (the last on top of the first) with their

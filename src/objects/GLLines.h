@@ -76,6 +76,11 @@ public:
 
     TGLLinesNode* Items(int index) const { return static_cast<TGLLinesNode*>(TGLNodes::Items(index)); }
     void NodesChanged() override;
+
+protected:
+    std::unique_ptr<TGLNodes> NewEmpty(TPersistent* owner, const TClassInfo& nodeClass) const override {
+        return std::make_unique<TGLLinesNodes>(owner, nodeClass);
+    }
 };
 
 // Line colour, stipple, width and smoothing; drawn without a material.

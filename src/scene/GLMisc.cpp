@@ -292,8 +292,13 @@ void TGLNodes::EndUpdate() {
     if (UpdateCount() == 0) NodesChanged();
 }
 
+std::unique_ptr<TGLNodes> TGLNodes::NewEmpty(TPersistent* owner, const TClassInfo& nodeClass) const {
+    return std::make_unique<TGLNodes>(owner, nodeClass);
+}
+
 std::unique_ptr<TGLNodes> TGLNodes::CloneFor(TPersistent* newOwner) const {
-    auto clone = std::make_unique<TGLNodes>(newOwner);
+    auto clone = NewEmpty(newOwner, TGLNode::StaticClass());
+    Assert(&clone->ClassType() == &ClassType(), kGLMiscUnit, "TGLNodes.CloneFor: NewEmpty not overridden");
     clone->Assign(this);
     return clone;
 }

@@ -213,7 +213,7 @@ public:
     void EndUpdate() override;
 
     // A new collection of this class owned by newOwner, with base nodes copied from these.
-    virtual std::unique_ptr<TGLNodes> CloneFor(TPersistent* newOwner) const;
+    std::unique_ptr<TGLNodes> CloneFor(TPersistent* newOwner) const;
 
     TVec3 Centroid() const;
     TVec3 PlaneNormal() const;
@@ -230,6 +230,9 @@ public:
 protected:
     void Update(TCollectionItem* item) override;
     TVec3 NodePoint(int index) const { return Items(index)->XYZ(); }
+    // An empty collection of this very class holding nodes of nodeClass: each descendant
+    // overrides it (CloneFor checks that one did).
+    virtual std::unique_ptr<TGLNodes> NewEmpty(TPersistent* owner, const TClassInfo& nodeClass) const;
 };
 
 // An owned collection that tells ChangeHandler of every change; bound to the owner's

@@ -73,6 +73,22 @@ TEST(Pipe, EveryNodeChangeInvalidatesTheGeometry) {
     EXPECT_FALSE(pipe.ChangeFlags().Contains(cfGeometry));
 }
 
+// A clone keeps the collection's own class (and so its change rule) with plain nodes in it.
+TEST(Pipe, NodesCloneKeepsTheCollectionClass) {
+    TGLPipe source(nullptr), target(nullptr);
+    source.AddNode(1, 2, 3);
+    std::unique_ptr<TGLNodes> clone = source.Nodes()->CloneFor(&target);
+    EXPECT_EQ(&clone->ClassType(), &TGLPipeNodes::StaticClass());
+    EXPECT_EQ(&clone->ItemClass(), &TGLNode::StaticClass());
+    ASSERT_EQ(clone->Count(), 1);
+    EXPECT_EQ(clone->Items(0)->Z(), 3);
+    target.ClearGeometryChanged();
+    clone->BeginUpdate();
+    clone->Items(0)->SetX(5);  // line nodes signal even inside a batch
+    EXPECT_TRUE(target.ChangeFlags().Contains(cfGeometry));
+    clone->EndUpdate();
+}
+
 TEST(Pipe, NodeTextAndCopying) {
     TGLPipe source(nullptr);
     TGLPipeNode* node = source.AddNode(1, -2, 0.5f);
