@@ -228,11 +228,17 @@ void TGLBaseSceneObject::SetLocalTransform(const TMat4& m) {
     InvalidateTransform();
 }
 
+// The parent whose frame this object's world matrices build on: none for a child of a root
+// object, whose own matrix is not part of the world frame.
+TGLBaseSceneObject* TGLBaseSceneObject::ParentFrame() const {
+    return dynamic_cast<TVantorRootObject*>(parent_) != nullptr ? nullptr : parent_;
+}
+
 const TMat4& TGLBaseSceneObject::WorldTransform() {
     if (!changes_.Contains(cfWorld)) return (*world_)[0];
     UpdateLocal();
     if (!world_) world_ = std::make_unique<std::array<TMat4, 2>>();
-    if (!parent_ || dynamic_cast<TVantorRootObject*>(parent_))
+    if (ParentFrame() == nullptr)
         (*world_)[0] = local_;
     else
         (*world_)[0] = Mat4Mul(local_, parent_->WorldTransform());
@@ -246,7 +252,7 @@ const TMat4& TGLBaseSceneObject::InverseWorldTransform() {
         if (!world_) world_ = std::make_unique<std::array<TMat4, 2>>();
         UpdateLocal();
         const TMat4 li = Mat4InvertRigid(local_);
-        (*world_)[1] = parent_ ? Mat4Mul(parent_->InverseWorldTransform(), li) : li;
+        (*world_)[1] = ParentFrame() != nullptr ? Mat4Mul(parent_->InverseWorldTransform(), li) : li;
     } else {
         TMat4 inverse = WorldTransform();
         Mat4Invert(inverse);

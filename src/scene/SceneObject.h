@@ -238,6 +238,7 @@ private:
     static std::uint32_t NewPickName(TGLBaseSceneObject* object);
     static void DropPickName(std::uint32_t name);
     void RebuildLocal();
+    TGLBaseSceneObject* ParentFrame() const;
     void UpdateLocal() {
         if (changes_.Contains(cfLocal)) RebuildLocal();
     }

@@ -163,8 +163,16 @@ TEST(SceneObjectFrame, WorldFollowsParentButNotRoot) {
 
     // A root's own frame is not applied to its children's world matrices.
     scene.ObjectRoot()->Position()->SetAsPoint(100, 0, 0);
-    EXPECT_TRUE(child->ChangeFlags().Contains(cfWorld));
     ExpectVec(child->WorldPosition(), 5, 2, 0, 1);
+    // Nor to their inverse world matrices: the two stay inverses, rigid or scaled.
+    for (TGLBaseSceneObject* o : {parent, child}) {
+        SCOPED_TRACE(o == parent ? "child of the root" : "grandchild");
+        ExpectVec(o->WorldToLocal(o->WorldPosition()), 0, 0, 0, 1);
+        ExpectMat(Mat4Mul(o->WorldTransform(), o->InverseWorldTransform()), Mat4Identity, 1e-6f);
+    }
+    parent->Scale()->SetComponents(2, 2, 2, 0);
+    ExpectVec(child->WorldToLocal(child->WorldPosition()), 0, 0, 0, 1);
+    ExpectVec(parent->WorldToLocal(parent->WorldPosition()), 0, 0, 0, 1);
 }
 
 TEST(SceneObjectFrame, SetLocalTransformDerivesFrame) {
