@@ -1,6 +1,7 @@
 // Drawing a node collection as one filled polygon through a GLU tessellator.
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,11 @@ void TGLNodes::DrawTessellatedPolygon(bool textured, const TVec3* normal, int sp
     const int n = Count();
     if (n < 3) return;
 
-    GLUtesselator* tess = gluNewTess();
+    // Deleted on every way out, an exception from the spline or its storage included.
+    const std::unique_ptr<GLUtesselator, void (*)(GLUtesselator*)> owner(gluNewTess(), [](GLUtesselator* t) {
+        gluDeleteTess(t);
+    });
+    GLUtesselator* tess = owner.get();
     Assert(tess != nullptr, kGLMiscUnit);
     gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<TessCallback>(&TessBegin));
     gluTessCallback(tess, GLU_TESS_VERTEX,
@@ -91,7 +96,6 @@ void TGLNodes::DrawTessellatedPolygon(bool textured, const TVec3* normal, int sp
     }
     gluTessEndContour(tess);
     gluTessEndPolygon(tess);
-    gluDeleteTess(tess);
 
     if (polygon.error != 0) {
         const auto* text = reinterpret_cast<const char*>(gluErrorString(polygon.error));

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -13,6 +16,37 @@
 #include "scene/GLMisc.h"
 
 using namespace vantor;
+
+// Counting shims over the real GLU tessellator calls of this process; gluTessBeginContour can be
+// told to throw, standing in for an exception that escapes while a polygon is being handed over.
+namespace {
+int g_liveTessellators = 0;
+bool g_throwAtContour = false;
+
+template <class F>
+F RealGlu(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" {
+GLUtesselator* GLAPIENTRY gluNewTess() {
+    static const auto real = RealGlu<GLUtesselator* (*)()>("gluNewTess");
+    GLUtesselator* tess = real();
+    if (tess != nullptr) ++g_liveTessellators;
+    return tess;
+}
+void GLAPIENTRY gluDeleteTess(GLUtesselator* tess) {
+    static const auto real = RealGlu<void (*)(GLUtesselator*)>("gluDeleteTess");
+    if (tess != nullptr) --g_liveTessellators;
+    real(tess);
+}
+void GLAPIENTRY gluTessBeginContour(GLUtesselator* tess) {
+    static const auto real = RealGlu<void (*)(GLUtesselator*)>("gluTessBeginContour");
+    if (g_throwAtContour) throw std::runtime_error("contour refused");
+    real(tess);
+}
+}
 
 namespace {
 
@@ -152,4 +186,14 @@ TEST_F(TessellationTest, SplineOutlineHasAPointPerDivision) {
     EXPECT_TRUE(distinct.count({400, 400}) && distinct.count({1200, 400}) && distinct.count({1200, 1200}));
     EXPECT_GT(SignedArea(v), 0.0f);
     EXPECT_LT(SignedArea(Capture(*nodes, false, nullptr, 4, true)), 0.0f);
+}
+
+TEST_F(TessellationTest, TessellatorIsDeletedWhenDrawingThrows) {
+    auto nodes = Nodes({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}});
+    EXPECT_EQ(Capture(*nodes, false).size(), 3u);
+    EXPECT_EQ(g_liveTessellators, 0);
+    g_throwAtContour = true;
+    EXPECT_THROW(nodes->DrawTessellatedPolygon(false, nullptr, 4), std::runtime_error);
+    g_throwAtContour = false;
+    EXPECT_EQ(g_liveTessellators, 0);
 }
