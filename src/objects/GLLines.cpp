@@ -327,8 +327,9 @@ void TGLLines::EmitGeometry(TRenderContextInfo& rci) {
     if (spline_mode_ != lsmNURBSCurve || division_ < 2) {
         if (bezier || spline_mode_ != lsmBezierSpline || division_ < 2) EmitPoints(n);
     } else if (curve_order_ > 0 && !knot_vector_.empty() &&
-               static_cast<int>(knot_vector_.size()) == n + curve_order_) {
-        // GLU reads (knots - order) control points: any other knot count would read past the nodes.
+               static_cast<int>(knot_vector_.size()) <= n + curve_order_) {
+        // GLU reads (knots - order) control points: fewer knots use the first nodes only, more
+        // would read past the nodes.
         GLUnurbs* renderer = gluNewNurbsRenderer();
         if (renderer != nullptr) {
             gluNurbsProperty(renderer, GLU_SAMPLING_TOLERANCE, sampling_tolerance_);

@@ -94,23 +94,37 @@ TEST_F(LinesRenderTest, CurvesPassWhereTheyShould) {
     for (const auto& line : lines) EXPECT_LT(line.Points[1].y, 1.6f);
 }
 
-// A NURBS curve is drawn only with a knot vector that fits the nodes and the order.
-TEST_F(LinesRenderTest, NurbsCurveNeedsMatchingKnots) {
+// A NURBS curve takes (knots - order) nodes as control points; knots asking for more nodes than
+// there are draw nothing.
+TEST_F(LinesRenderTest, NurbsCurveUsesTheNodesItsKnotsServe) {
     TGLLines lines(nullptr);
     lines.SetNodesAspect(lnaInvisible);
-    lines.AddNode(-1, 0, 0);
-    lines.AddNode(0, 1, 0);
-    lines.AddNode(1, 0, 0);
+    for (const TVec3& p : {TVec3{-1, 0, 0}, TVec3{0, 1, 0}, TVec3{1, 0, 0}, TVec3{3, 2, 0}}) lines.AddNode(p.x, p.y, p.z);
     lines.SetSplineMode(lsmNURBSCurve);
     lines.SetCurveOrder(3);
-    lines.KnotVector() = {0, 0, 0, 1, 1, 1};
     lines.SetSamplingTolerance(5);
-    auto primitives = Emit(lines);
-    ASSERT_GT(CountKind(primitives, TPrimitiveKind::Line), 1);
-    ExpectPoint(primitives.front().Points[0], {-1, 0, 0});
-    ExpectPoint(primitives.back().Points[1], {1, 0, 0});
-    lines.KnotVector() = {0, 0, 0, 0, 1, 1, 1, 1};  // asks for one control point more than there are
-    EXPECT_EQ(Emit(lines).size(), 0u);
+    const struct {
+        const char* name;
+        std::vector<float> knots;
+        TVec3 last;  // end of the curve; unused when nothing is drawn
+        bool drawn;
+    } cases[] = {
+        {"fewer knots: the first three nodes", {0, 0, 0, 1, 1, 1}, {1, 0, 0}, true},
+        {"knots for every node", {0, 0, 0, 0.5f, 1, 1, 1}, {3, 2, 0}, true},
+        {"one control point more than there are", {0, 0, 0, 0, 1, 1, 1, 1}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.KnotVector() = c.knots;
+        const auto primitives = Emit(lines);
+        if (!c.drawn) {
+            EXPECT_EQ(primitives.size(), 0u);
+            continue;
+        }
+        ASSERT_GT(CountKind(primitives, TPrimitiveKind::Line), 1);
+        ExpectPoint(primitives.front().Points[0], {-1, 0, 0});
+        ExpectPoint(primitives.back().Points[1], c.last);
+    }
 }
 
 TEST_F(LinesRenderTest, NodeColoursBlendAlongTheLine) {
