@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "context/GLState.h"
 #include "context/XOpenGL.h"
 #include "math/Exceptions.h"
+#include "objects/TriangleShell.h"
 #include "platform/Properties.h"
 
 namespace vantor {
@@ -190,36 +192,55 @@ void TGLCube::DefineProperties(TFiler& filer) {
 
 TVec4 TGLCube::HalfExtentsUnscaled() const { return {width_ * 0.5f, height_ * 0.5f, depth_ * 0.5f, 0}; }
 
+namespace {
+
+struct TCubeCorner {
+    float s, t, x, y, z;
+};
+struct TCubeFace {
+    TCubePart part;
+    float nx, ny, nz;  // the outward normal
+    TCubeCorner corners[4];  // counter-clockwise seen from outside
+};
+
+// The six faces of a box of half sizes w, h, d.
+std::array<TCubeFace, 6> CubeFaces(float w, float h, float d) {
+    return {{
+        {cpFront, 0, 0, 1, {{1, 1, w, h, d}, {0, 1, -w, h, d}, {0, 0, -w, -h, d}, {1, 0, w, -h, d}}},
+        {cpBack, 0, 0, -1, {{0, 1, w, h, -d}, {0, 0, w, -h, -d}, {1, 0, -w, -h, -d}, {1, 1, -w, h, -d}}},
+        {cpLeft, -1, 0, 0, {{1, 1, -w, h, d}, {0, 1, -w, h, -d}, {0, 0, -w, -h, -d}, {1, 0, -w, -h, d}}},
+        {cpRight, 1, 0, 0, {{0, 1, w, h, d}, {0, 0, w, -h, d}, {1, 0, w, -h, -d}, {1, 1, w, h, -d}}},
+        {cpTop, 0, 1, 0, {{0, 1, -w, h, -d}, {0, 0, -w, h, d}, {1, 0, w, h, d}, {1, 1, w, h, -d}}},
+        {cpBottom, 0, -1, 0, {{0, 0, -w, -h, -d}, {1, 0, w, -h, -d}, {1, 1, w, -h, d}, {0, 1, -w, -h, d}}},
+    }};
+}
+
+} // namespace
+
 void TGLCube::EmitGeometry(TRenderContextInfo&) {
-    const float w = width_ * 0.5f, h = height_ * 0.5f, d = depth_ * 0.5f;
     const float n = normal_direction_ == ndOutside ? 1.0f : -1.0f;
-    struct Corner {
-        float s, t, x, y, z;
-    };
-    struct Face {
-        TCubePart part;
-        float nx, ny, nz;
-        Corner corners[4];
-    };
-    const Face faces[] = {
-        {cpFront, 0, 0, n, {{1, 1, w, h, d}, {0, 1, -w, h, d}, {0, 0, -w, -h, d}, {1, 0, w, -h, d}}},
-        {cpBack, 0, 0, -n, {{0, 1, w, h, -d}, {0, 0, w, -h, -d}, {1, 0, -w, -h, -d}, {1, 1, -w, h, -d}}},
-        {cpLeft, -n, 0, 0, {{1, 1, -w, h, d}, {0, 1, -w, h, -d}, {0, 0, -w, -h, -d}, {1, 0, -w, -h, d}}},
-        {cpRight, n, 0, 0, {{0, 1, w, h, d}, {0, 0, w, -h, d}, {1, 0, w, -h, -d}, {1, 1, w, h, -d}}},
-        {cpTop, 0, n, 0, {{0, 1, -w, h, -d}, {0, 0, -w, h, d}, {1, 0, w, h, d}, {1, 1, w, h, -d}}},
-        {cpBottom, 0, -n, 0, {{0, 0, -w, -h, -d}, {1, 0, w, -h, -d}, {1, 1, w, -h, d}, {0, 1, -w, -h, d}}},
-    };
     glBegin(GL_QUADS);
-    for (const Face& face : faces) {
+    for (const TCubeFace& face : CubeFaces(width_ * 0.5f, height_ * 0.5f, depth_ * 0.5f)) {
         if (!parts_.Contains(face.part)) continue;
-        glNormal3f(face.nx, face.ny, face.nz);
-        for (const Corner& c : face.corners) {
+        glNormal3f(face.nx * n, face.ny * n, face.nz * n);
+        for (const TCubeCorner& c : face.corners) {
             const GLfloat st[2] = {c.s, c.t};
             TexCoordDispatch.glTexCoord2fv(st);
             glVertex3f(c.x, c.y, c.z);
         }
     }
     glEnd();
+}
+
+std::unique_ptr<TGLSilhouette> TGLCube::BuildOutline(const TOutlineRequest& request) {
+    TTriangleShell shell;
+    for (const TCubeFace& face : CubeFaces(width_ * 0.5f, height_ * 0.5f, depth_ * 0.5f)) {
+        if (!parts_.Contains(face.part)) continue;
+        const TCubeCorner* c = face.corners;
+        shell.AddQuad({c[0].x, c[0].y, c[0].z}, {c[1].x, c[1].y, c[1].z}, {c[2].x, c[2].y, c[2].z},
+                      {c[3].x, c[3].y, c[3].z});
+    }
+    return shell.Outline(request);
 }
 
 bool TGLCube::IntersectRay(const TVec4& start, const TVec4& vector, TVec4* point, TVec4* normal) {

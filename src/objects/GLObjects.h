@@ -89,6 +89,8 @@ public:
     // The three sizes travel as the 12-byte "CubeSize" property when one differs from 1.
     void DefineProperties(TFiler& filer) override;
     TVec4 HalfExtentsUnscaled() const override;
+    // The faces in Parts as quads.
+    std::unique_ptr<TGLSilhouette> BuildOutline(const TOutlineRequest& request) override;
     bool IntersectRay(const TVec4& start, const TVec4& vector, TVec4* point = nullptr,
                       TVec4* normal = nullptr) override;
     void EmitGeometry(TRenderContextInfo& rci) override;

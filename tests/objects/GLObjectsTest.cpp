@@ -1,6 +1,7 @@
 // Dummy cubes and cubes without OpenGL: extents, centres, rays and the "CubeSize" property.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -122,6 +123,52 @@ TEST(Cube, RayCastNearestFindsTheNearestVisibleCube) {
     EXPECT_EQ(scene->RayCastNearest({0, 0, 9, 1}, {0, 0, -1, 0}), far);
     group->SetVisible(false);  // its children are not visited either
     EXPECT_EQ(scene->RayCastNearest({0, 0, 9, 1}, {0, 0, -1, 0}), nullptr);
+}
+
+// The outline edges of a 2 × 4 × 6 cube: those between a face seen and one not seen, or at the
+// border of a face seen whose neighbour is missing from Parts.
+TEST(Cube, OutlineFollowsTheFacesInParts) {
+    const struct {
+        const char* name;
+        TCubeParts parts;
+        TVec3 viewPoint;
+        int style;
+        int edges;
+    } cases[] = {
+        {"front face only seen", kAllCubeParts, {0, 0, 10}, 0, 4},
+        {"three faces seen from a corner", kAllCubeParts, {10, 10, 10}, 0, 6},
+        {"a lone top face from above", TCubeParts{cpTop}, {0, 10, 0}, 0, 4},
+        {"a lone top face from below", TCubeParts{cpTop}, {0, -10, 0}, 0, 0},
+        {"lit from above along a parallel direction", kAllCubeParts, {}, 1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGLCube cube(nullptr);
+        cube.SetCubeWidth(2);
+        cube.SetCubeHeight(4);
+        cube.SetCubeDepth(6);
+        cube.SetParts(c.parts);
+        TOutlineRequest request;
+        request.ViewPoint = c.viewPoint;
+        request.LightDirection = {0, -1, 0};
+        request.Style = c.style;
+        const auto outline = cube.BuildOutline(request);
+        ASSERT_NE(outline, nullptr);
+        EXPECT_EQ(outline->Indices.size(), 2u * c.edges);
+        for (const TVec4& v : outline->Vertices) {
+            EXPECT_EQ(std::fabs(v.x), 1);
+            EXPECT_EQ(std::fabs(v.y), 2);
+            EXPECT_EQ(std::fabs(v.z), 3);
+        }
+    }
+    // Seen from the front, the outline is the front face's border.
+    TGLCube cube(nullptr);
+    TOutlineRequest request;
+    request.ViewPoint = {0, 0, 10};
+    request.Capped = true;
+    const auto outline = cube.BuildOutline(request);
+    for (int index : outline->Indices) EXPECT_EQ(outline->Vertices[std::size_t(index)].z, 0.5f);
+    EXPECT_EQ(outline->CapIndices.size(), 6u);  // the front quad as two triangles
 }
 
 TEST(Cube, SettersInvalidateOnlyOnChange) {
