@@ -198,14 +198,22 @@ void TFGVertexNormalTexIndexList::CollectTriangles(TAffineVectorList* vertsOut, 
     Assert(m != nullptr, kVectorFileObjectsUnit);
     const std::vector<int> p = TrianglePositions(Mode(), VertexIndices().Count());
     AppendIndexed(p, VertexIndices(), m->Vertices(), vertsOut);
-    AppendIndexed(p, *tex_coord_indices_, m->TexCoords(), texOut);
-    AppendIndexed(p, *normal_indices_, m->Normals(), normalsOut);
+    AppendIndexed(p, TexCoordIndicesUsed(), m->TexCoords(), texOut);
+    AppendIndexed(p, NormalIndicesUsed(), m->Normals(), normalsOut);
+}
+
+const TIntegerList& TFGVertexNormalTexIndexList::NormalIndicesUsed() const {
+    return normal_indices_->Count() > 0 ? *normal_indices_ : VertexIndices();
+}
+
+const TIntegerList& TFGVertexNormalTexIndexList::TexCoordIndicesUsed() const {
+    return tex_coord_indices_->Count() > 0 ? *tex_coord_indices_ : VertexIndices();
 }
 
 bool TFGVertexNormalTexIndexList::IndicesWithin(const TMeshObject& m) const {
     const int n = VertexIndices().Count();
-    const TIntegerList& normals = normal_indices_->Count() > 0 ? *normal_indices_ : VertexIndices();
-    const TIntegerList& tex = tex_coord_indices_->Count() > 0 ? *tex_coord_indices_ : VertexIndices();
+    const TIntegerList& normals = NormalIndicesUsed();
+    const TIntegerList& tex = TexCoordIndicesUsed();
     return AllBelow(VertexIndices(), m.Vertices().Count()) &&
            (normal_indices_->Count() == 0 || normal_indices_->Count() >= n) &&
            (tex_coord_indices_->Count() == 0 || tex_coord_indices_->Count() >= n) &&
@@ -284,5 +292,6 @@ static TClassRegistration registerFaceGroup(TFaceGroup::StaticClass());
 static TClassRegistration registerVertexIndexList(TFGVertexIndexList::StaticClass());
 static TClassRegistration registerVertexNormalTexIndexList(TFGVertexNormalTexIndexList::StaticClass());
 static TClassRegistration registerIndexTexCoordList(TFGIndexTexCoordList::StaticClass());
+static TClassRegistration registerFaceGroups(TFaceGroups::StaticClass());
 
 } // namespace vantor

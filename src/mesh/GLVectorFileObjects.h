@@ -265,6 +265,10 @@ public:
     bool IndicesWithin(const TMeshObject& m) const override;
 
 private:
+    // NormalIndices, or VertexIndices when it is empty; TexCoordIndices likewise.
+    const TIntegerList& NormalIndicesUsed() const;
+    const TIntegerList& TexCoordIndicesUsed() const;
+
     std::unique_ptr<TIntegerList> normal_indices_;
     std::unique_ptr<TIntegerList> tex_coord_indices_;
 };

@@ -289,8 +289,9 @@ void TFGVertexNormalTexIndexList::Emit(TRenderContextInfo&) {
     Assert(tex_coord_indices_->Count() == 0 || tex_coord_indices_->Count() >= n, kVectorFileObjectsUnit);
     Assert(normal_indices_->Count() == 0 || normal_indices_->Count() >= n, kVectorFileObjectsUnit);
     Assert(Mode() != fpQuads, kVectorFileObjectsUnit);
-    const TIntegerList& normals = normal_indices_->Count() > 0 ? *normal_indices_ : VertexIndices();
-    const TIntegerList& tex = tex_coord_indices_->Count() > 0 ? *tex_coord_indices_ : VertexIndices();
+    Assert(IndicesWithin(*m), kVectorFileObjectsUnit, "Index out of range");
+    const TIntegerList& normals = NormalIndicesUsed();
+    const TIntegerList& tex = TexCoordIndicesUsed();
     const bool hasNormals = m->Normals().Count() > 0;
     const bool hasTex = m->TexCoords().Count() > 0;
     glBegin(Primitive(Mode()));
@@ -307,6 +308,7 @@ void TFGIndexTexCoordList::Emit(TRenderContextInfo&) {
     Assert(m != nullptr, kVectorFileObjectsUnit);
     const int n = VertexIndices().Count();
     Assert(n == tex_coords_->Count(), kVectorFileObjectsUnit);
+    Assert(IndicesWithin(*m), kVectorFileObjectsUnit, "Index out of range");
     const int vertices = m->Vertices().Count();
     const bool colors = m->Colors().Count() == vertices;
     const bool normals = m->Normals().Count() == vertices;

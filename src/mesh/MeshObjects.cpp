@@ -317,6 +317,7 @@ void TMeshObjectList::ItemCreatedByReader(TPersistentObject* object) { CheckItem
 
 void TMeshObjectList::ReadArchive(TVirtualReader* reader) { ReadOwnedItems<TMeshObject>(*this, reader); }
 
+static TClassRegistration registerBaseMeshObject(TBaseMeshObject::StaticClass());
 static TClassRegistration registerMeshObject(TMeshObject::StaticClass());
 static TClassRegistration registerMeshObjectList(TMeshObjectList::StaticClass());
 

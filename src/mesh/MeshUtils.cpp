@@ -119,7 +119,7 @@ std::unique_ptr<TAffineVectorList> AverageNormals(const TAffineVectorList& verti
     Assert(InRange(indices, vertices.Count()), kMeshUtilsUnit, "Index out of range");
     auto normals = std::make_unique<TAffineVectorList>();
     normals->AddZeroed(vertices.Count());
-    std::vector<std::uint8_t> uses(static_cast<std::size_t>(vertices.Count()), 0);
+    std::vector<int> uses(static_cast<std::size_t>(vertices.Count()), 0);
     for (int t = 0; 3 * t + 2 < indices.Count(); ++t) {
         const int a = indices[3 * t], b = indices[3 * t + 1], c = indices[3 * t + 2];
         const TVec3 n = TriangleNormal(vertices[a], vertices[b], vertices[c]);
@@ -130,7 +130,7 @@ std::unique_ptr<TAffineVectorList> AverageNormals(const TAffineVectorList& verti
         }
     }
     for (int v = 0; v < vertices.Count(); ++v) {
-        const std::uint8_t count = uses[static_cast<std::size_t>(v)];
+        const int count = uses[static_cast<std::size_t>(v)];
         const float f = count == 0 ? 0.0f : 1.0f / static_cast<float>(count);
         TVec3& sum = (*normals)[v];
         sum = {sum.x * f, sum.y * f, sum.z * f};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "lists/PersistentClasses.h"
@@ -80,6 +81,65 @@ TEST(MeshUtilsTest, StripMergeCompactAndNormals) {
     ASSERT_EQ(normals->Count(), 4);
     for (int i = 0; i < 3; ++i) ExpectVec((*normals)[i], V(0, 0, 1));
     ExpectVec((*normals)[3], V(0, 0, 0));
+}
+
+// A fan centre shared by 256 flat triangles (more than a byte can count) keeps its normal.
+TEST(MeshUtilsTest, AverageNormalsOfAVertexSharedByManyTriangles) {
+    TAffineVectorList fan;
+    fan.Add(V(0, 0, 0));
+    const int rim = 256;
+    for (int i = 0; i < rim; ++i) {
+        const float angle = 6.2831853f * float(i) / float(rim);
+        fan.Add(V(std::cos(angle), std::sin(angle), 0));
+    }
+    TIntegerList indices;
+    for (int i = 0; i < rim; ++i) indices.Add3(0, 1 + i, 1 + (i + 1) % rim);
+    auto normals = AverageNormals(fan, indices);
+    ExpectVec((*normals)[0], V(0, 0, 1));
+    ExpectVec((*normals)[1], V(0, 0, 1));
+}
+
+// Empty normal or texture-coordinate indices fall back to the vertex indices, as drawing does.
+TEST(MeshObjectTest, VertexNormalTexGroupCollectsThroughVertexIndicesWhenItsOwnAreEmpty) {
+    TMeshObject m;
+    for (int i = 0; i < 4; ++i) {
+        m.Vertices().Add(V(float(i), 0, 0));
+        m.Normals().Add(V(0, 0, float(i)));
+        m.TexCoords().Add(V(float(i), 1, 0));
+    }
+    m.SetMode(mlFaceGroups);
+    auto* g = TFGVertexNormalTexIndexList::CreateInList(&m.FaceGroups());
+    g->VertexIndices().Add3(3, 1, 2);
+    TAffineVectorList verts, tex, normals;
+    m.FaceGroups().CollectTriangles(&verts, &tex, &normals);
+    ASSERT_EQ(normals.Count(), 3);
+    ASSERT_EQ(tex.Count(), 3);
+    ExpectVec(normals[0], V(0, 0, 3));
+    ExpectVec(tex[2], V(2, 1, 0));
+    // Given indices still win over the vertex indices.
+    g->NormalIndices().Add3(0, 0, 0);
+    normals.Clear();
+    m.FaceGroups().CollectTriangles(nullptr, nullptr, &normals);
+    ExpectVec(normals[0], V(0, 0, 0));
+}
+
+// Each mesh class an object list can hold is found again by name when the list is read back.
+TEST(MeshObjectTest, MeshClassesReadBackFromAnObjectList) {
+    for (const TClassInfo* cls : {&TBaseMeshObject::StaticClass(), &TMeshObject::StaticClass(),
+                                  &TMeshObjectList::StaticClass(), &TFaceGroups::StaticClass(),
+                                  &TFGVertexIndexList::StaticClass(), &TFGVertexNormalTexIndexList::StaticClass(),
+                                  &TFGIndexTexCoordList::StaticClass()}) {
+        SCOPED_TRACE(cls->Name());
+        TPersistentObjectList list;
+        list.Add(static_cast<TPersistentObject*>(cls->Create(nullptr)));
+        TPersistentObjectList back;
+        EXPECT_NO_THROW(back.LoadArchiveFromString(list.SaveArchiveToString()));
+        if (back.Count() == 1) {
+            EXPECT_EQ(&back.Items(0)->ClassType(), cls);
+        }
+        back.FreeItemsAndClear();
+        list.FreeItemsAndClear();
+    }
 }
 
 TEST(MeshObjectTest, CollectTrianglesByLayout) {

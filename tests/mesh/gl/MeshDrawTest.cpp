@@ -1,5 +1,7 @@
 #include <GL/gl.h>
 
+#include <functional>
+
 #include "context/GLState.h"
 #include "mesh/GLBaseMesh.h"
 #include "support/GLTestSupport.h"
@@ -134,4 +136,56 @@ TEST_F(MeshDraw, FreeFormDrawsThroughItsListWithInvertedWinding) {
     EXPECT_EQ(Pixel(rgba, 8, 16), (std::array<uint8_t, 4>{255, 255, 0, 255}));
     EXPECT_EQ(Pixel(rgba, 24, 16), (std::array<uint8_t, 4>{0, 0, 0, 255}));
     form.ReleaseList();
+}
+
+// Face groups built in code with an index beyond the lists they name are refused before drawing.
+TEST_F(MeshDraw, VertexByVertexGroupsRefuseBadIndices) {
+    auto context = NewOffscreenContext(kSize, kSize);
+    TCurrent current(*context);
+    TGLStateCache states;
+    TRenderContextInfo rci{};
+    rci.States = &states;
+    const struct {
+        const char* name;
+        std::function<void(TMeshObject&)> addGroup;
+    } cases[] = {
+        {"vertex index past the vertices",
+         [](TMeshObject& m) { TFGVertexNormalTexIndexList::CreateInList(&m.FaceGroups())->VertexIndices().Add3(0, 1, 7); }},
+        {"normal index past the normals",
+         [](TMeshObject& m) {
+             auto* g = TFGVertexNormalTexIndexList::CreateInList(&m.FaceGroups());
+             g->VertexIndices().Add3(0, 1, 2);
+             g->NormalIndices().Add3(0, 1, 9);
+         }},
+        {"negative texture-coordinate index",
+         [](TMeshObject& m) {
+             auto* g = TFGVertexNormalTexIndexList::CreateInList(&m.FaceGroups());
+             g->VertexIndices().Add3(0, 1, 2);
+             g->TexCoordIndices().Add3(0, -1, 2);
+         }},
+        {"index-texcoord group past the vertices",
+         [](TMeshObject& m) {
+             auto* g = TFGIndexTexCoordList::CreateInList(&m.FaceGroups());
+             g->VertexIndices().Add3(0, 1, 6);
+             for (int i = 0; i < 3; ++i) g->TexCoords().Add(0, 0, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMeshObject m;
+        AddLeftHalf(m, {1, 1, 1, 1});
+        for (int i = 0; i < 4; ++i) {
+            m.Normals().Add(0, 0, 1);
+            m.TexCoords().Add(0, 0, 0);
+        }
+        m.SetMode(mlFaceGroups);
+        c.addGroup(m);
+        try {
+            m.Emit(rci);
+            ADD_FAILURE() << "no error";
+        } catch (const EAssertionFailed& e) {
+            EXPECT_EQ(e.Message(), "Index out of range (GLVectorFileObjects)");
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));  // no glBegin left open
+    }
 }
