@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "mesh/GLBaseMesh.h"
 #include "mesh/GLVectorFileObjects.h"
 
 namespace vantor {
@@ -58,21 +59,47 @@ void TDataFile::SaveToFile(const std::string& fileName) {
 }
 
 void TDataFile::SaveToStream(std::ostream&) {
-    const std::string text = std::string("Export for ") + ClassName() + " to TStream not available.";
+    const std::string text = "Export for " + ClassName() + " to TStream not available.";
     RaiseAssertion(kApplicationFileIOUnit, text.c_str());
 }
 
-TVectorFile::TVectorFile(TMeshObjectList* owner) : TDataFile(owner) {
-    Assert(owner != nullptr, kVectorFileObjectsUnit);
+const TClassInfo& TDataFile::StaticClass() {
+    static const TClassInfo info = DefineClass<TDataFile, TObject>("TDataFile");
+    return info;
+}
+
+const TClassInfo& TVectorFile::StaticClass() {
+    static const TClassInfo info = DefineClass<TVectorFile, TDataFile>("TVectorFile");
+    return info;
+}
+
+TVectorFile::TVectorFile(TComponent* owner) : TDataFile(owner) {
+    Assert(dynamic_cast<TGLBaseMesh*>(owner) != nullptr, kVectorFileObjectsUnit,
+           "TVectorFile: the owner must be a TGLBaseMesh");
+}
+
+TGLBaseMesh& TVectorFile::Mesh() const { return *static_cast<TGLBaseMesh*>(Owner()); }
+
+TMeshObjectList& TVectorFile::Meshes() const { return Mesh().Meshes(); }
+
+const TClassInfo& TGLVTRMVectorFile::StaticClass() {
+    static const TClassInfo info = DefineVectorFileClass<TGLVTRMVectorFile, TVectorFile>("TGLVTRMVectorFile");
+    return info;
 }
 
 void TGLVTRMVectorFile::LoadFromStream(std::istream& stream) { Meshes().LoadArchiveFromStream(stream); }
 
 void TGLVTRMVectorFile::SaveToStream(std::ostream& stream) { Meshes().SaveArchiveToStream(stream); }
 
+std::unique_ptr<TVectorFile> TVectorFileFormat::NewFile(TGLBaseMesh* owner) const {
+    return std::unique_ptr<TVectorFile>(static_cast<TVectorFile*>(FileClass->Create(owner)));
+}
+
 void TVectorFileFormatsList::Add(const std::string& extension, const std::string& description,
-                                 TVectorFileClass fileClass) {
-    formats_.push_back({Lower(extension), description, 0, fileClass});
+                                 const TClassInfo& fileClass) {
+    Assert(fileClass.InheritsFrom(TVectorFile::StaticClass()) && fileClass.CanCreate(), kApplicationFileIOUnit,
+           "A mesh format needs a creatable TVectorFile class");
+    formats_.push_back({Lower(extension), description, 0, &fileClass});
 }
 
 const TVectorFileFormat* TVectorFileFormatsList::FindFormatByExtension(const std::string& extension) const {
@@ -83,15 +110,12 @@ const TVectorFileFormat* TVectorFileFormatsList::FindFormatByExtension(const std
 }
 
 TVectorFileFormatsList& MeshFormats() {
-    static TVectorFileFormatsList formats = [] {
-        TVectorFileFormatsList list;
-        list.Add("vtrm", "Vantor Mesh", &CreateVectorFile<TGLVTRMVectorFile>);
-        return list;
-    }();
+    static TVectorFileFormatsList formats;
     return formats;
 }
 
-void RegisterMeshFormat(const std::string& extension, const std::string& description, TVectorFileClass fileClass) {
+void RegisterMeshFormat(const std::string& extension, const std::string& description, const TClassInfo& fileClass) {
+    RegisterClass(fileClass);
     MeshFormats().Add(extension, description, fileClass);
 }
 
@@ -107,5 +131,11 @@ const TVectorFileFormat& FindFormatForFile(const std::string& fileName) {
                                  "), maybe you forgot to add the support unit to your uses? (GLFile" + Upper(ext) + "?)");
     return *format;
 }
+
+// The native format, registered at start-up.
+[[maybe_unused]] static const bool nativeFormatRegistered = [] {
+    RegisterMeshFormat("vtrm", "Vantor Mesh", TGLVTRMVectorFile::StaticClass());
+    return true;
+}();
 
 } // namespace vantor

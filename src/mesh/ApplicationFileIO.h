@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "math/Exceptions.h"
+#include "platform/Properties.h"
 #include "platform/Sets.h"
 
 namespace vantor {
@@ -38,14 +39,17 @@ enum TFileStreamMode : std::uint8_t { fmOpenRead, fmCreate };
 // EFOpenError "File not found: "name"".
 std::unique_ptr<std::fstream> OpenFileStream(const std::string& name, TFileStreamMode mode);
 
-class TDataFile {
-public:
-    explicit TDataFile(void* owner) : owner_(owner) {}
-    virtual ~TDataFile() = default;
-    virtual const char* ClassName() const { return "TDataFile"; }
-    virtual TDataFileCapabilities FileCapabilities() const { return {dfcRead}; }
+class TGLBaseMesh;
+class TVectorFile;
 
-    void* Owner() const { return owner_; }
+// A file that loads and saves the data of its owner (not owned) through streams.
+class TDataFile : public TObject {
+public:
+    VANTOR_CLASS(TDataFile)
+    explicit TDataFile(TComponent* owner) : owner_(owner) {}
+
+    virtual TDataFileCapabilities FileCapabilities() const { return {dfcRead}; }
+    TComponent* Owner() const { return owner_; }
     const std::string& ResourceName() const { return resource_name_; }
     void SetResourceName(const std::string& value) { resource_name_ = value; }
 
@@ -56,16 +60,19 @@ public:
     virtual void SaveToStream(std::ostream& stream);
 
 private:
-    void* owner_;
+    TComponent* owner_;
     std::string resource_name_;
 };
 
-// A mesh file: loads into and saves from the mesh object list of a mesh.
+// A mesh file: loads into and saves from the mesh object list of its owner, a mesh.
 class TVectorFile : public TDataFile {
 public:
-    explicit TVectorFile(TMeshObjectList* owner);
-    const char* ClassName() const override { return "TVectorFile"; }
-    TMeshObjectList& Meshes() const { return *static_cast<TMeshObjectList*>(Owner()); }
+    VANTOR_CLASS(TVectorFile)
+    // The owner must be a TGLBaseMesh (assertion otherwise).
+    explicit TVectorFile(TComponent* owner);
+
+    TGLBaseMesh& Mesh() const;
+    TMeshObjectList& Meshes() const;
     std::uint8_t NormalsOrientation() const { return normals_orientation_; }
     virtual void SetNormalsOrientation(std::uint8_t value) { normals_orientation_ = value; }
 
@@ -76,31 +83,35 @@ private:
 // The native mesh file: the archive of the mesh object list.
 class TGLVTRMVectorFile : public TVectorFile {
 public:
+    VANTOR_CLASS(TGLVTRMVectorFile)
     using TVectorFile::TVectorFile;
-    const char* ClassName() const override { return "TGLVTRMVectorFile"; }
     TDataFileCapabilities FileCapabilities() const override { return {dfcRead, dfcWrite}; }
     void LoadFromStream(std::istream& stream) override;
     void SaveToStream(std::ostream& stream) override;
 };
 
-// A file class as its virtual constructor.
-using TVectorFileClass = std::unique_ptr<TVectorFile> (*)(TMeshObjectList* owner);
-
-template <class T>
-std::unique_ptr<TVectorFile> CreateVectorFile(TMeshObjectList* owner) {
-    return std::make_unique<T>(owner);
+// The class information of a mesh file class T (a direct descendant of Base), creatable by the
+// class registry with its owner mesh.
+template <class T, class Base>
+TClassInfo DefineVectorFileClass(const char* name) {
+    TClassInfo info = DefineClass<T, Base>(name);
+    info.SetFactory([](TComponent* owner) -> TObject* { return new T(owner); });
+    return info;
 }
 
 struct TVectorFileFormat {
     std::string FileExtension;  // lower case, no dot
     std::string FormatDescription;
     int DescriptionResId = 0;
-    TVectorFileClass FileClass = nullptr;
+    const TClassInfo* FileClass = nullptr;  // a TVectorFile class
+
+    // A new file object of FileClass for the mesh.
+    std::unique_ptr<TVectorFile> NewFile(TGLBaseMesh* owner) const;
 };
 
 class TVectorFileFormatsList {
 public:
-    void Add(const std::string& extension, const std::string& description, TVectorFileClass fileClass);
+    void Add(const std::string& extension, const std::string& description, const TClassInfo& fileClass);
     // The latest registration for the extension (case ignored), or none.
     const TVectorFileFormat* FindFormatByExtension(const std::string& extension) const;
     int Count() const { return static_cast<int>(formats_.size()); }
@@ -112,7 +123,8 @@ private:
 
 // The formats of the process, created on first use; "vtrm" is registered from the start.
 TVectorFileFormatsList& MeshFormats();
-void RegisterMeshFormat(const std::string& extension, const std::string& description, TVectorFileClass fileClass);
+// Registers the file class with the class registry and appends a format for the extension.
+void RegisterMeshFormat(const std::string& extension, const std::string& description, const TClassInfo& fileClass);
 const TVectorFileFormat* FindFormatByExtension(const std::string& extension);
 // The format for the file name's extension; EInvalidVectorFile when none handles it.
 const TVectorFileFormat& FindFormatForFile(const std::string& fileName);

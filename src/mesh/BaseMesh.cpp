@@ -65,10 +65,24 @@ const TClassInfo& TGLFreeForm::StaticClass() {
     return info;
 }
 
+const TClassInfo& TSkeleton::StaticClass() {
+    static const TClassInfo info = DefineClass<TSkeleton, TPersistentObject>("TSkeleton");
+    return info;
+}
+
+void TSkeleton::Assign(const TPersistent* source) {
+    if (const auto* other = dynamic_cast<const TSkeleton*>(source)) {
+        root_bones_ = other->root_bones_;
+        return;
+    }
+    TPersistentObject::Assign(source);
+}
+
 TGLBaseMesh::TGLBaseMesh(TComponent* owner)
     : TVantorObject(owner),
       auto_scaling_(std::make_unique<TGLCoordinates>(this, TVec4{1, 1, 1, 1}, ckFree)),
-      meshes_(std::make_unique<TMeshObjectList>(this)) {
+      meshes_(std::make_unique<TMeshObjectList>(this)),
+      skeleton_(std::make_unique<TSkeleton>(this)) {
     traits_.Include(otAltersState);
 }
 
@@ -117,13 +131,17 @@ void TGLBaseMesh::SetAutoScaling(const TGLCoordinates& value) { auto_scaling_->A
 
 void TGLBaseMesh::Assign(const TPersistent* source) {
     if (const auto* other = dynamic_cast<const TGLBaseMesh*>(source)) {
+        skeleton_->Clear();
         normals_orientation_ = other->normals_orientation_;
         SetLibrary(material_library_, other->material_library_);
         SetLibrary(lightmap_library_, other->lightmap_library_);
         half_extents_cache_ = other->half_extents_cache_;
         use_mesh_materials_ = other->use_mesh_materials_;
+        overlay_skeleton_ = other->overlay_skeleton_;
+        ignore_missing_textures_ = other->ignore_missing_textures_;
         auto_centering_ = other->auto_centering_;
         auto_scaling_->Assign(other->auto_scaling_.get());
+        skeleton_->Assign(other->skeleton_.get());
         DropMaterialCache();
         meshes_->Assign(other->meshes_.get());
         for (int i = 0; i < meshes_->Count(); ++i) meshes_->Items(i)->SetOwner(meshes_.get());
@@ -314,7 +332,7 @@ bool TGLBaseMesh::IntersectRay(const TVec4& start, const TVec4& direction, TVec4
 
 void TGLBaseMesh::ReadMeshStream(const std::string& fileName, std::istream& stream) {
     const TVectorFileFormat& format = FindFormatForFile(fileName);
-    const std::unique_ptr<TVectorFile> file = format.FileClass(meshes_.get());
+    const std::unique_ptr<TVectorFile> file = format.NewFile(this);
     file->SetResourceName(fileName);
     file->SetNormalsOrientation(normals_orientation_);
     THeldScene held(Scene());
@@ -325,6 +343,7 @@ void TGLBaseMesh::LoadMeshStream(const std::string& fileName, std::istream& stre
     last_file_name_.clear();
     if (fileName.empty()) return;
     meshes_->Clear();
+    skeleton_->Clear();
     material_cache_ready_ = false;
     ReadMeshStream(fileName, stream);
     last_file_name_ = fileName;
@@ -342,10 +361,12 @@ void TGLBaseMesh::LoadMeshFile(const std::string& fileName) {
 
 void TGLBaseMesh::AddMeshStream(const std::string& fileName, std::istream& stream) {
     if (fileName.empty()) return;
-    // The archive reader empties the list it reads into: read apart, then move the objects over.
-    TMeshObjectList added;
+    // The archive reader empties the list it reads into: read into a mesh apart, then move the
+    // objects over.
+    TGLBaseMesh apart(nullptr);
+    TMeshObjectList& added = apart.Meshes();
     const TVectorFileFormat& format = FindFormatForFile(fileName);
-    const std::unique_ptr<TVectorFile> file = format.FileClass(&added);
+    const std::unique_ptr<TVectorFile> file = format.NewFile(&apart);
     file->SetResourceName(fileName);
     file->SetNormalsOrientation(normals_orientation_);
     {
@@ -371,17 +392,18 @@ void TGLBaseMesh::AddMeshFile(const std::string& fileName) {
 
 void TGLBaseMesh::SaveMeshStream(const std::string& fileName, std::ostream& stream) {
     if (fileName.empty()) return;
-    const std::unique_ptr<TVectorFile> file = FindFormatForFile(fileName).FileClass(meshes_.get());
+    const std::unique_ptr<TVectorFile> file = FindFormatForFile(fileName).NewFile(this);
     file->SetResourceName(fileName);
     file->SaveToStream(stream);
 }
 
 void TGLBaseMesh::SaveMeshFile(const std::string& fileName) {
     if (fileName.empty()) return;
-    const std::unique_ptr<TVectorFile> file = FindFormatForFile(fileName).FileClass(meshes_.get());
+    const std::unique_ptr<TVectorFile> file = FindFormatForFile(fileName).NewFile(this);
     file->SaveToFile(fileName);
 }
 
 static TClassRegistration registerFreeForm(TGLFreeForm::StaticClass());
+static TClassRegistration registerSkeleton(TSkeleton::StaticClass());
 
 } // namespace vantor

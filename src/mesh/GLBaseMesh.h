@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mesh/GLVectorFileObjects.h"
 #include "scene/SceneObject.h"
@@ -18,6 +19,25 @@ using TMeshAutoCenterings = TSet<TMeshAutoCentering>;
 
 enum TMeshNormalsOrientation : std::uint8_t { mnoDefault, mnoInvert };
 
+// The bone data of an animated mesh, owned by its mesh; static meshes keep it empty. Meshes here
+// are not animated: it holds the names of the root bones and nothing more.
+class TSkeleton : public TPersistentObject {
+public:
+    VANTOR_CLASS(TSkeleton)
+    explicit TSkeleton(TGLBaseMesh* owner = nullptr) : owner_(owner) {}
+
+    TGLBaseMesh* Owner() const { return owner_; }
+    std::vector<std::string>& RootBones() { return root_bones_; }
+    const std::vector<std::string>& RootBones() const { return root_bones_; }
+    void Clear() { root_bones_.clear(); }
+
+    void Assign(const TPersistent* source) override;
+
+private:
+    TGLBaseMesh* owner_;
+    std::vector<std::string> root_bones_;
+};
+
 class TGLBaseMesh : public TVantorObject {
 public:
     VANTOR_CLASS(TGLBaseMesh)
@@ -26,6 +46,13 @@ public:
     ~TGLBaseMesh() override;
 
     TMeshObjectList& Meshes() const { return *meshes_; }
+    TSkeleton& SkeletonData() const { return *skeleton_; }
+    // Whether an animated mesh draws its skeleton over itself.
+    bool OverlaySkeleton() const { return overlay_skeleton_; }
+    void SetOverlaySkeleton(bool value) { overlay_skeleton_ = value; }
+    // Whether loading goes on when a texture that a mesh file names cannot be found.
+    bool IgnoreMissingTextures() const { return ignore_missing_textures_; }
+    void SetIgnoreMissingTextures(bool value) { ignore_missing_textures_ = value; }
     TGLMaterialLibrary* MaterialLibrary() const { return material_library_; }
     void SetMaterialLibrary(TGLMaterialLibrary* value);
     TGLMaterialLibrary* LightmapLibrary() const { return lightmap_library_; }
@@ -76,11 +103,14 @@ private:
     TGLMaterialLibrary* lightmap_library_ = nullptr;
     mutable TVec4 half_extents_cache_{-1, 0, 0, 0};
     bool use_mesh_materials_ = true;
+    bool overlay_skeleton_ = false;
+    bool ignore_missing_textures_ = false;
     TMeshAutoCenterings auto_centering_;
     std::unique_ptr<TGLCoordinates> auto_scaling_;
     bool material_cache_ready_ = false;
     std::string last_file_name_;
     std::unique_ptr<TMeshObjectList> meshes_;
+    std::unique_ptr<TSkeleton> skeleton_;
 };
 
 class TGLFreeForm : public TGLBaseMesh {

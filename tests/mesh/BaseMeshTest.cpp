@@ -107,6 +107,10 @@ TEST(FreeFormTest, MeshFilesSaveLoadAndFail) {
     loaded.AddMeshFile(name);
     EXPECT_EQ(loaded.Meshes().Count(), 2);
     EXPECT_EQ(loaded.Meshes().Items(1)->Owner(), &loaded.Meshes());
+
+    loaded.SkeletonData().RootBones() = {"hip"};
+    loaded.LoadMeshFile(name);  // loading starts from an empty skeleton
+    EXPECT_TRUE(loaded.SkeletonData().RootBones().empty());
     std::filesystem::remove(name);
 
     EXPECT_THROW(loaded.LoadMeshFile(name), EFOpenError);
@@ -125,12 +129,23 @@ TEST(FreeFormTest, CreatedByNameAndAssigned) {
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->UseMeshMaterials());
     EXPECT_TRUE(form->Traits().Contains(otAltersState));
+    EXPECT_FALSE(form->OverlaySkeleton());
+    EXPECT_FALSE(form->IgnoreMissingTextures());
+    EXPECT_EQ(form->SkeletonData().Owner(), form);
     AddTriangles(*form, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     form->SetAutoCentering({macCenterY});
+    form->SetOverlaySkeleton(true);
+    form->SetIgnoreMissingTextures(true);
+    form->SkeletonData().RootBones() = {"hip"};
 
     TGLFreeForm copy(nullptr);
+    copy.SkeletonData().RootBones() = {"old", "bones"};
     copy.Assign(form);
     EXPECT_TRUE(copy.AutoCentering().Contains(macCenterY));
+    EXPECT_TRUE(copy.OverlaySkeleton());
+    EXPECT_TRUE(copy.IgnoreMissingTextures());
+    EXPECT_EQ(copy.SkeletonData().RootBones(), std::vector<std::string>{"hip"});
+    EXPECT_EQ(copy.SkeletonData().Owner(), &copy);
     ASSERT_EQ(copy.Meshes().Count(), 1);
     EXPECT_NE(copy.Meshes().Items(0), form->Meshes().Items(0));
     EXPECT_EQ(copy.Meshes().Items(0)->Owner(), &copy.Meshes());

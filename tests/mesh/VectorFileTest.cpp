@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "mesh/ApplicationFileIO.h"
-#include "mesh/GLVectorFileObjects.h"
+#include "mesh/GLBaseMesh.h"
 
 using namespace vantor;
 
@@ -12,10 +12,15 @@ namespace {
 
 class TReadOnlyFile : public TVectorFile {
 public:
+    VANTOR_CLASS(TReadOnlyFile)
     using TVectorFile::TVectorFile;
-    const char* ClassName() const override { return "TReadOnlyFile"; }
     void LoadFromStream(std::istream&) override {}
 };
+
+const TClassInfo& TReadOnlyFile::StaticClass() {
+    static const TClassInfo info = DefineVectorFileClass<TReadOnlyFile, TVectorFile>("TReadOnlyFile");
+    return info;
+}
 
 } // namespace
 
@@ -28,12 +33,18 @@ TEST(VectorFileTest, FormatsByExtension) {
         EXPECT_STREQ(e.what(), "Unknown file extension (abc), maybe you forgot to add the support unit to your "
                                "uses? (GLFileABC?)");
     }
-    RegisterMeshFormat("Abc", "first", &CreateVectorFile<TReadOnlyFile>);
-    RegisterMeshFormat("abc", "second", &CreateVectorFile<TReadOnlyFile>);
+    EXPECT_EQ(GetClass("TReadOnlyFile"), nullptr);
+    RegisterMeshFormat("Abc", "first", TReadOnlyFile::StaticClass());
+    RegisterMeshFormat("abc", "second", TReadOnlyFile::StaticClass());
     EXPECT_EQ(FindFormatForFile("model.abc").FormatDescription, "second");
+    // Registering a format registers its file class by name, the native one included.
+    EXPECT_EQ(GetClass("TReadOnlyFile"), &TReadOnlyFile::StaticClass());
+    EXPECT_EQ(GetClass("TGLVTRMVectorFile"), &TGLVTRMVectorFile::StaticClass());
 
-    TMeshObjectList meshes;
-    const auto file = FindFormatForFile("x.abc").FileClass(&meshes);
+    TGLFreeForm mesh(nullptr);
+    const auto file = FindFormatForFile("x.abc").NewFile(&mesh);
+    EXPECT_EQ(file->Owner(), &mesh);
+    EXPECT_EQ(&file->Meshes(), &mesh.Meshes());
     EXPECT_FALSE(file->FileCapabilities().Contains(dfcWrite));
     std::ostringstream out;
     try {
@@ -44,26 +55,38 @@ TEST(VectorFileTest, FormatsByExtension) {
     }
 }
 
+TEST(VectorFileTest, OwnerMustBeAMesh) {
+    TComponent notAMesh(nullptr);
+    for (TComponent* owner : {&notAMesh, static_cast<TComponent*>(nullptr)}) {
+        try {
+            TGLVTRMVectorFile file(owner);
+            ADD_FAILURE() << "no error";
+        } catch (const EAssertionFailed& e) {
+            EXPECT_EQ(e.Unit(), kVectorFileObjectsUnit);
+        }
+    }
+}
+
 TEST(VectorFileTest, NativeFileRoundTripAndMissingFile) {
     const std::string name = (std::filesystem::temp_directory_path() / "vantor_mesh_test.vtrm").string();
-    TMeshObjectList meshes;
-    TMeshObject* m = TMeshObject::CreateInList(&meshes);
+    TGLFreeForm source(nullptr);
+    TMeshObject* m = TMeshObject::CreateInList(&source.Meshes());
     m->SetMode(mlFaceGroups);
     for (int i = 0; i < 3; ++i) m->Vertices().Add(float(i), 1, 0);
     TFGVertexIndexList::CreateInList(&m->FaceGroups())->VertexIndices().Add3(0, 1, 2);
-    const auto writer = FindFormatForFile(name).FileClass(&meshes);
+    const auto writer = FindFormatForFile(name).NewFile(&source);
     writer->SaveToFile(name);
     EXPECT_EQ(writer->ResourceName(), "vantor_mesh_test.vtrm");
 
-    TMeshObjectList loaded;
-    FindFormatForFile(name).FileClass(&loaded)->LoadFromFile(name);
-    EXPECT_EQ(loaded.SaveArchiveToString(), meshes.SaveArchiveToString());
-    ASSERT_EQ(loaded.Count(), 1);
-    EXPECT_EQ(loaded.Items(0)->CountTriangles(), 1);
+    TGLFreeForm loaded(nullptr);
+    FindFormatForFile(name).NewFile(&loaded)->LoadFromFile(name);
+    EXPECT_EQ(loaded.Meshes().SaveArchiveToString(), source.Meshes().SaveArchiveToString());
+    ASSERT_EQ(loaded.Meshes().Count(), 1);
+    EXPECT_EQ(loaded.Meshes().Items(0)->CountTriangles(), 1);
     std::filesystem::remove(name);
 
     try {
-        FindFormatForFile(name).FileClass(&loaded)->LoadFromFile(name);
+        FindFormatForFile(name).NewFile(&loaded)->LoadFromFile(name);
         FAIL();
     } catch (const EFOpenError& e) {
         EXPECT_EQ(std::string(e.what()), "File not found: \"" + name + "\"");
