@@ -489,6 +489,9 @@ void TGLX11Context::PlatformCreateOffscreen(TGLDevice, int width, int height) {
     if (!LoadOpenGLLibraries()) RaiseLastOSError();
     AcquireRoot();
     try {
+        // The root stands for the bootstrap context: current while the buffer is made, and
+        // whatever OpenGL error that leaves pending is raised before the context is kept.
+        TRootActivation active;
         Discover();
         if (!GLCaps.WS_ARB_pixel_format || !GLCaps.WS_ARB_pbuffer)
             throw Exception("WGL_ARB_pbuffer support required.");
@@ -511,6 +514,13 @@ void TGLX11Context::PlatformCreateOffscreen(TGLDevice, int width, int height) {
         if (!context) {
             glXDestroyPbuffer(Dpy(), pbuffer);
             throw Exception("Unabled to create pbuffer's RC.");
+        }
+        try {
+            RaiseOnGLError();
+        } catch (...) {
+            glXDestroyContext(Dpy(), context);
+            glXDestroyPbuffer(Dpy(), pbuffer);
+            throw;
         }
         Adopt(config, context, pbuffer, pbuffer, 0);
     } catch (...) {

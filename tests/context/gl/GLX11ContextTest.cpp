@@ -5,6 +5,20 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+
+// glXCreatePbuffer of this process, which can be told to leave an OpenGL error pending on the
+// context current at the time, as a failing call during the creation of a buffer would.
+namespace {
+bool g_pbufferLeavesGLError = false;
+}
+
+extern "C" GLXPbuffer glXCreatePbuffer(Display* display, GLXFBConfig config, const int* attributes) {
+    using TCreate = GLXPbuffer (*)(Display*, GLXFBConfig, const int*);
+    static const auto real = reinterpret_cast<TCreate>(dlsym(RTLD_NEXT, "glXCreatePbuffer"));
+    if (g_pbufferLeavesGLError) glEnable(0x7FFF);  // GL_INVALID_ENUM
+    return real(display, config, attributes);
+}
 
 namespace vantor::test {
 namespace {
@@ -179,6 +193,23 @@ TEST_F(ContextGL, SwapControlIsAbsentUnderTheVirtualFrameBuffer) {
     EXPECT_TRUE(GLCaps.WS_ARB_multisample);
     EXPECT_TRUE(GLCaps.ARB_multitexture);
     EXPECT_EQ(LastDiscoveredPixelFormat(), X11(*context).FrameBufferConfigId());
+}
+
+TEST_F(ContextGL, OffscreenCreationRaisesAnOpenGLErrorLeftPending) {
+    auto keepRoot = NewOffscreenContext(4, 4);  // the error lands on the shared root context
+    auto context = NewContext(24, {});
+    g_pbufferLeavesGLError = true;
+    try {
+        context->CreateOffscreen(0, 8, 8);
+        ADD_FAILURE() << "no error";
+    } catch (const EOpenGLError& e) {
+        EXPECT_STREQ(e.what(), "invalid enumerant");
+    }
+    g_pbufferLeavesGLError = false;
+    EXPECT_FALSE(context->HasPlatformContext());
+    // Nothing is left pending for the next one.
+    context->CreateOffscreen(0, 8, 8);
+    EXPECT_TRUE(context->HasPlatformContext());
 }
 
 TEST_F(ContextGL, CreationErrors) {
