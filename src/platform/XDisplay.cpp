@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace vantor {
@@ -53,7 +54,11 @@ Display* XDisplay::Get() {
             if (attempt) usleep(50000);
             g_display = XOpenDisplay(nullptr);
         }
-        if (!g_display) throw EXError("Cannot open the X display");
+        if (!g_display) {
+            const char* name = std::getenv("DISPLAY");
+            if (name == nullptr || *name == '\0') throw EXError("Cannot open the X display: DISPLAY is not set");
+            throw EXError(std::string("Cannot open the X display \"") + name + "\"");
+        }
         InstallErrorHandler();
     }
     return g_display;
