@@ -1,0 +1,182 @@
+#include "mesh/GLFileAssimp.h"
+
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/IOSystem.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/MemoryIOWrapper.h>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "materials/GLMaterialLibrary.h"
+#include "mesh/GLBaseMesh.h"
+#include "mesh/GLVectorFileObjects.h"
+
+namespace vantor {
+
+namespace {
+
+const struct TRegistrations {
+    TRegistrations() {
+        RegisterMeshFormat("obj", "Wavefront OBJ", &CreateVectorFile<TGLOBJVectorFile>);
+        RegisterMeshFormat("stl", "Stereolithography", &CreateVectorFile<TGLSTLVectorFile>);
+        RegisterMeshFormat("ply", "Polygon File Format", &CreateVectorFile<TGLPLYVectorFile>);
+        RegisterMeshFormat("3ds", "3D Studio", &CreateVectorFile<TGL3DSVectorFile>);
+        RegisterMeshFormat("gltf", "glTF 2.0", &CreateVectorFile<TGLGLTFVectorFile>);
+        RegisterMeshFormat("glb", "glTF 2.0 binary", &CreateVectorFile<TGLGLTFVectorFile>);
+    }
+} registrations;
+
+// Lists count in int.
+constexpr unsigned kMaxListItems = 0x7FFFFFFF;
+
+std::string FolderOf(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::string WithoutFolder(const std::string& name) {
+    return name.substr(FolderOf(name).size());
+}
+
+// Serves the file being read from memory and the files it refers to (materials, buffers,
+// textures) from its folder.
+class TStreamIOSystem : public Assimp::IOSystem {
+public:
+    TStreamIOSystem(std::string name, std::string folder, const std::vector<std::uint8_t>& data)
+        : name_(std::move(name)), folder_(std::move(folder)), data_(data) {}
+
+    bool Exists(const char* file) const override {
+        return file == name_ || files_.Exists(Resolve(file).c_str());
+    }
+    char getOsSeparator() const override { return '/'; }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        if (file == name_) return new Assimp::MemoryIOStream(data_.data(), data_.size(), false);
+        return files_.Open(Resolve(file).c_str(), mode);
+    }
+    void Close(Assimp::IOStream* stream) override { delete stream; }
+
+private:
+    std::string Resolve(const std::string& file) const {
+        std::string f = file.rfind("./", 0) == 0 ? file.substr(2) : file;
+        return !f.empty() && f[0] == '/' ? f : folder_ + f;
+    }
+
+    std::string name_, folder_;
+    const std::vector<std::uint8_t>& data_;
+    mutable Assimp::DefaultIOSystem files_;
+};
+
+std::vector<std::uint8_t> ReadAll(std::istream& stream, const std::string& name) {
+    const std::istream::pos_type start = stream.tellg();
+    stream.seekg(0, std::ios::end);
+    const std::istream::pos_type end = stream.tellg();
+    stream.seekg(start);
+    if (start < 0 || end < start)
+        throw EInvalidVectorFile("Cannot read " + name + ": the stream has no size");
+    const auto size = static_cast<std::uint64_t>(end - start);
+    if (size > kMaxImportFileBytes)
+        throw EInvalidVectorFile("Cannot read " + name + ": " + std::to_string(size) +
+                                 " bytes is more than the import limit of " +
+                                 std::to_string(kMaxImportFileBytes));
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    stream.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
+    if (!stream) throw EInvalidVectorFile("Cannot read " + name + ": the stream ended early");
+    return data;
+}
+
+TVec4 ColorOf(const aiMaterial& material, const char* key, unsigned type, unsigned index, TVec4 fallback) {
+    aiColor4D c;
+    if (material.Get(key, type, index, c) != AI_SUCCESS) return fallback;
+    return {c.r, c.g, c.b, c.a};
+}
+
+std::string MaterialNameOf(const aiScene& scene, unsigned index) {
+    if (index >= scene.mNumMaterials) return std::string();
+    aiString name;
+    if (scene.mMaterials[index]->Get(AI_MATKEY_NAME, name) != AI_SUCCESS || name.length == 0)
+        return "Material" + std::to_string(index);
+    return name.C_Str();
+}
+
+// Adds the file's materials that the library lacks, with their colours.
+void AddMaterials(const aiScene& scene, TGLMaterialLibrary& library) {
+    for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
+        const std::string name = MaterialNameOf(scene, i);
+        if (library.Materials()->ItemByName(name)) continue;
+        TGLLibMaterial* item = library.Materials()->Add();
+        item->SetName(name);
+        const aiMaterial& m = *scene.mMaterials[i];
+        TGLFaceProperties& front = *item->Material()->FrontProperties();
+        front.Diffuse()->SetColorVector(ColorOf(m, AI_MATKEY_COLOR_DIFFUSE, front.Diffuse()->Color()));
+        front.Ambient()->SetColorVector(ColorOf(m, AI_MATKEY_COLOR_AMBIENT, front.Ambient()->Color()));
+        front.Specular()->SetColorVector(ColorOf(m, AI_MATKEY_COLOR_SPECULAR, front.Specular()->Color()));
+        front.Emission()->SetColorVector(ColorOf(m, AI_MATKEY_COLOR_EMISSIVE, front.Emission()->Color()));
+    }
+}
+
+void AddMesh(const aiScene& scene, const aiMesh& in, bool invertNormals, TMeshObjectList& meshes) {
+    if (in.mNumVertices == 0 || in.mNumFaces == 0) return;
+    if (in.mNumVertices > kMaxListItems || in.mNumFaces > kMaxListItems / 3)
+        throw EInvalidVectorFile("A mesh of " + std::to_string(in.mNumVertices) + " vertices and " +
+                                 std::to_string(in.mNumFaces) + " faces is more than a list holds");
+    TMeshObject* out = TMeshObject::CreateInList(&meshes);
+    out->SetName(in.mName.C_Str());
+    out->SetMode(mlFaceGroups);
+    const float sign = invertNormals ? -1.0f : 1.0f;
+    TAffineVectorList& vertices = out->Vertices();
+    vertices.EnsureCapacity(static_cast<int>(in.mNumVertices));
+    for (unsigned v = 0; v < in.mNumVertices; ++v)
+        vertices.Add(in.mVertices[v].x, in.mVertices[v].y, in.mVertices[v].z);
+    if (in.mNormals) {
+        TAffineVectorList& normals = out->Normals();
+        normals.EnsureCapacity(static_cast<int>(in.mNumVertices));
+        for (unsigned v = 0; v < in.mNumVertices; ++v)
+            normals.Add(sign * in.mNormals[v].x, sign * in.mNormals[v].y, sign * in.mNormals[v].z);
+    }
+    if (in.mTextureCoords[0]) {
+        TAffineVectorList& tex = out->TexCoords();
+        tex.EnsureCapacity(static_cast<int>(in.mNumVertices));
+        for (unsigned v = 0; v < in.mNumVertices; ++v)
+            tex.Add(in.mTextureCoords[0][v].x, in.mTextureCoords[0][v].y, in.mTextureCoords[0][v].z);
+    }
+    TFGVertexIndexList* group = TFGVertexIndexList::CreateInList(&out->FaceGroups());
+    group->SetMode(fpTriangles);
+    group->SetMaterialName(MaterialNameOf(scene, in.mMaterialIndex));
+    TIntegerList& indices = group->VertexIndices();
+    indices.EnsureCapacity(static_cast<int>(in.mNumFaces) * 3);
+    for (unsigned f = 0; f < in.mNumFaces; ++f) {
+        const aiFace& face = in.mFaces[f];
+        if (face.mNumIndices != 3) continue;  // points and lines
+        indices.Add3(static_cast<int>(face.mIndices[0]), static_cast<int>(face.mIndices[1]),
+                     static_cast<int>(face.mIndices[2]));
+    }
+}
+
+} // namespace
+
+void TGLAssimpVectorFile::LoadFromStream(std::istream& stream) {
+    const std::string& path = ResourceName();
+    const std::vector<std::uint8_t> data = ReadAll(stream, path);
+    const std::string name = WithoutFolder(path);
+    Assimp::Importer importer;
+    importer.SetIOHandler(new TStreamIOSystem(name, FolderOf(path), data));
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    const aiScene* scene = importer.ReadFile(
+        name, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
+                  aiProcess_SortByPType | aiProcess_PreTransformVertices |
+                  aiProcess_ValidateDataStructure);
+    if (!scene || !scene->mRootNode)
+        throw EInvalidVectorFile("Cannot read " + path + ": " + importer.GetErrorString());
+    TMeshObjectList& meshes = Meshes();
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+        AddMesh(*scene, *scene->mMeshes[i], NormalsOrientation() == mnoInvert, meshes);
+    if (TGLBaseMesh* mesh = meshes.Owner())
+        if (TGLMaterialLibrary* library = mesh->MaterialLibrary()) AddMaterials(*scene, *library);
+}
+
+} // namespace vantor

@@ -1,0 +1,190 @@
+// Mesh files of other programs read into free forms through the mesh file registry.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "materials/GLMaterialLibrary.h"
+#include "mesh/GLBaseMesh.h"
+#include "mesh/GLFileAssimp.h"
+#include "mesh/GLVectorFileObjects.h"
+
+using namespace vantor;
+
+namespace {
+
+class ImportedMeshFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("vantor_import_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    struct Counts {
+        int meshes = 0, vertices = 0, triangles = 0;
+    };
+    Counts CountsOf(const TGLBaseMesh& mesh) {
+        Counts c;
+        c.meshes = mesh.Meshes().Count();
+        for (int i = 0; i < c.meshes; ++i) {
+            c.vertices += mesh.Meshes().Items(i)->Vertices().Count();
+            c.triangles += mesh.Meshes().Items(i)->CountTriangles();
+        }
+        return c;
+    }
+
+    std::filesystem::path dir;
+    TGLFreeForm mesh{nullptr};
+};
+
+const char* const kQuadObj =
+    "mtllib quad.mtl\n"
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "vn 0 0 1\n"
+    "usemtl Red\n"
+    "f 1/1/1 2/2/1 3/3/1 4/4/1\n";
+
+std::string BinaryStl(std::uint32_t declared, int written) {
+    std::string s(80, ' ');
+    s.append(reinterpret_cast<const char*>(&declared), 4);
+    const float facet[12] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    for (int i = 0; i < written; ++i) {
+        s.append(reinterpret_cast<const char*>(facet), sizeof facet);
+        s.append(2, '\0');
+    }
+    return s;
+}
+
+} // namespace
+
+TEST_F(ImportedMeshFileTest, EachFormatLoadsItsTriangles) {
+    Write("quad.mtl", "newmtl Red\nKd 1 0 0\n");
+    struct Row {
+        const char* file;
+        std::string bytes;
+        int vertices, triangles;
+    };
+    const Row rows[] = {
+        {"quad.obj", kQuadObj, 4, 2},
+        {"facet.stl",
+         "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+         "endloop\nendfacet\nendsolid t\n",
+         3, 1},
+        {"binary.STL", BinaryStl(2, 2), 3, 2},
+        {"tetra.ply",
+         "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+         "property float z\nelement face 4\nproperty list uchar int vertex_indices\nend_header\n"
+         "0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n",
+         4, 4},
+        {"triangle.gltf",
+         R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+             "nodes":[{"mesh":0,"translation":[0,0,5]}],
+             "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
+             "buffers":[{"byteLength":44,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIAAAA="}],
+             "bufferViews":[{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6}],
+             "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",
+                           "min":[0,0,0],"max":[1,1,0]},
+                          {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})",
+         3, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        mesh.LoadMeshFile(Write(row.file, row.bytes));
+        const Counts c = CountsOf(mesh);
+        EXPECT_EQ(c.meshes, 1);
+        EXPECT_EQ(c.vertices, row.vertices);
+        EXPECT_EQ(c.triangles, row.triangles);
+        const TMeshObject& m = *mesh.Meshes().Items(0);
+        EXPECT_EQ(m.Normals().Count(), m.Vertices().Count());
+    }
+    // The glTF node's translation is applied to the vertices.
+    EXPECT_EQ(mesh.Meshes().Items(0)->Vertices()[1].z, 5);
+}
+
+TEST_F(ImportedMeshFileTest, ObjKeepsTextureCoordinatesNormalsAndMaterials) {
+    Write("quad.mtl", "newmtl Red\nKd 1 0 0\n");
+    const std::string path = Write("quad.obj", kQuadObj);
+    TGLMaterialLibrary library(nullptr);
+    mesh.SetMaterialLibrary(&library);
+    mesh.LoadMeshFile(path);
+    const TMeshObject& m = *mesh.Meshes().Items(0);
+    ASSERT_EQ(m.TexCoords().Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        // Each corner keeps its own texture coordinate: (0,0) (1,0) (1,1) (0,1) at x, y.
+        EXPECT_EQ(m.TexCoords()[i].x, m.Vertices()[i].x);
+        EXPECT_EQ(m.TexCoords()[i].y, m.Vertices()[i].y);
+        EXPECT_EQ(m.Normals()[i].z, 1);
+    }
+    ASSERT_EQ(m.FaceGroups().Count(), 1);
+    EXPECT_EQ(m.FaceGroups().Items(0)->MaterialName(), "Red");
+    TGLLibMaterial* red = library.Materials()->ItemByName("Red");
+    ASSERT_NE(red, nullptr);
+    const TVec4 diffuse = red->Material()->FrontProperties()->Diffuse()->Color();
+    EXPECT_EQ(diffuse.x, 1);
+    EXPECT_EQ(diffuse.y, 0);
+    EXPECT_EQ(library.Materials()->Count(), 1 + 1);  // and Assimp's default material
+    // Loading again adds no second "Red".
+    mesh.LoadMeshFile(path);
+    EXPECT_EQ(library.Materials()->Count(), 2);
+    mesh.SetMaterialLibrary(nullptr);
+
+    // Inverted normals are turned round.
+    mesh.SetNormalsOrientation(mnoInvert);
+    mesh.LoadMeshFile(path);
+    EXPECT_EQ(mesh.Meshes().Items(0)->Normals()[0].z, -1);
+}
+
+TEST_F(ImportedMeshFileTest, UnreadableFilesRaiseAnErrorNamingTheFile) {
+    mesh.LoadMeshFile(Write("good.stl", BinaryStl(1, 1)));
+    struct Row {
+        const char* file;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"short.stl", BinaryStl(1000000, 3)},
+        {"garbage.glb", std::string("glTF\x02\0\0\0\xff\xff\xff\x7f", 12) + std::string(40, 'x')},
+        {"empty.ply", ""},
+        {"missing-buffer.gltf",
+         R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":12,"uri":"nowhere.bin"}],
+             "bufferViews":[{"buffer":0,"byteLength":12}],
+             "accessors":[{"bufferView":0,"componentType":5126,"count":1,"type":"VEC3"}],
+             "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
+             "nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = Write(row.file, row.bytes);
+        try {
+            mesh.LoadMeshFile(path);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidVectorFile& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ImportedMeshFormats, EachExtensionHasItsOwnClass) {
+    const struct {
+        const char* file;
+        const char* className;
+    } rows[] = {{"a.obj", "TGLOBJVectorFile"}, {"a.stl", "TGLSTLVectorFile"},
+                {"a.ply", "TGLPLYVectorFile"}, {"a.3DS", "TGL3DSVectorFile"},
+                {"a.gltf", "TGLGLTFVectorFile"}, {"a.glb", "TGLGLTFVectorFile"}};
+    TMeshObjectList list;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        EXPECT_STREQ(FindFormatForFile(row.file).FileClass(&list)->ClassName(), row.className);
+    }
+}
