@@ -105,12 +105,11 @@ TComponent::~TComponent() {
 }
 
 void TComponent::SendFreeNotifications() {
-    // Each partner is taken off both lists before it is told, so a partner that answers by
-    // removing itself again finds nothing left to do.
-    while (!free_notifies_.empty()) {
-        TComponent* other = free_notifies_.back();
-        free_notifies_.pop_back();
-        EraseOne(other->free_notifies_, this);
+    // Each partner is unlinked before it is told, so a partner that answers by removing its
+    // request finds nothing left to do.
+    while (!free_links_.empty()) {
+        TComponent* other = free_links_.back().other;
+        Unlink(free_links_.size() - 1);
         other->Notification(this, opRemove);
     }
 }
@@ -203,23 +202,57 @@ void TComponent::DestroyComponents() {
     }
 }
 
+// Both ends hold the link, so look through the shorter list: a component linked to thousands of
+// others is found from the other end at once.
+std::size_t TComponent::FindLink(const TComponent* component) const {
+    const bool here = free_links_.size() <= component->free_links_.size();
+    const auto& list = here ? free_links_ : component->free_links_;
+    const TComponent* wanted = here ? component : this;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].other == wanted) return here ? i : list[i].mirror;
+    return free_links_.size();
+}
+
+// Takes the entry at index out by moving the last entry into its place.
+void TComponent::EraseLinkEnd(std::size_t index) {
+    if (index + 1 != free_links_.size()) {
+        free_links_[index] = free_links_.back();
+        const TFreeLink& moved = free_links_[index];
+        moved.other->free_links_[moved.mirror].mirror = static_cast<std::uint32_t>(index);
+    }
+    free_links_.pop_back();
+}
+
+void TComponent::Unlink(std::size_t index) {
+    TComponent* other = free_links_[index].other;
+    const std::size_t mirror = free_links_[index].mirror;
+    EraseLinkEnd(index);
+    other->EraseLinkEnd(mirror);
+}
+
 void TComponent::FreeNotification(TComponent* component) {
     if (component == nullptr || component == this) return;
-    if (std::find(free_notifies_.begin(), free_notifies_.end(), component) == free_notifies_.end())
-        free_notifies_.push_back(component);
-    if (std::find(component->free_notifies_.begin(), component->free_notifies_.end(), this) ==
-        component->free_notifies_.end())
-        component->free_notifies_.push_back(this);
+    const std::size_t i = FindLink(component);
+    if (i < free_links_.size()) {
+        ++free_links_[i].requests;
+        ++component->free_links_[free_links_[i].mirror].requests;
+        return;
+    }
+    free_links_.push_back({component, 1, static_cast<std::uint32_t>(component->free_links_.size())});
+    component->free_links_.push_back({this, 1, static_cast<std::uint32_t>(i)});
 }
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
-    if (component == nullptr) return;
-    EraseOne(free_notifies_, component);
-    EraseOne(component->free_notifies_, this);
+    if (component == nullptr || component == this) return;
+    const std::size_t i = FindLink(component);
+    if (i == free_links_.size()) return;
+    if (--free_links_[i].requests == 0)
+        Unlink(i);
+    else
+        --component->free_links_[free_links_[i].mirror].requests;
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
-    if (operation == opRemove) RemoveFreeNotification(component);
     // Owned components may leave the list while being told; walk it by index from the end.
     for (size_t i = components_.size(); i-- > 0;) {
         if (i >= components_.size()) continue;

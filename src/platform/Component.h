@@ -130,7 +130,11 @@ public:
     // first so that their parts see the state.
     void Destroying();
 
-    // Asks to be told (Notification with opRemove) when component is freed; mutual.
+    // Links this component and component so that whichever is freed first tells the other
+    // (Notification with opRemove). Each call is one request on the link; RemoveFreeNotification
+    // takes one back, and the link lasts while any request remains. So two components that refer
+    // to each other each keep their own request: one letting go of its reference does not cancel
+    // the other's.
     void FreeNotification(TComponent* component);
     void RemoveFreeNotification(TComponent* component);
     // Told when a component is inserted into or removed from this one's owned list (and passes it
@@ -158,16 +162,26 @@ protected:
     void SendFreeNotifications();
 
 private:
+    // One end of a free-notification link; mirror is the index of the other end in other's list.
+    struct TFreeLink {
+        TComponent* other;
+        std::uint32_t requests;
+        std::uint32_t mirror;
+    };
+
     void ValidateRename(TComponent* component, const std::string& newName) const;
     void Insert(TComponent* component);
     void Remove(TComponent* component);
+    std::size_t FindLink(const TComponent* component) const;
+    void Unlink(std::size_t index);
+    void EraseLinkEnd(std::size_t index);
 
     TComponent* owner_ = nullptr;
     std::string name_;
     int tag_ = 0;
     TComponentState state_;
     std::vector<TComponent*> components_;
-    std::vector<TComponent*> free_notifies_;
+    std::vector<TFreeLink> free_links_;
     std::map<std::string, std::string> event_handlers_;
 };
 

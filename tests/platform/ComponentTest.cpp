@@ -153,6 +153,33 @@ TEST(Component, FreeNotificationClearsReferencesAcrossOwners) {
     delete target3; // must not notify the freed camera
 }
 
+// Each of two components that refer to each other asks for the other's free notification; the
+// one that lets go of its reference first (a setter taking another value, or its destructor) must
+// not cancel the other's request.
+TEST(Component, MutualReferencesKeepTheirOwnFreeNotifications) {
+    TProbe formA(nullptr), formB(nullptr);
+    auto* a = new TProbe(&formA);
+    auto* b = new TProbe(&formB);
+    a->watched = b;
+    b->FreeNotification(a);
+    b->watched = a;
+    a->FreeNotification(b);
+    a->RemoveFreeNotification(b);
+    b->watched = nullptr;
+    delete b;
+    EXPECT_EQ(a->watched, nullptr);
+
+    // Referring to the same component twice (two properties) asks twice; letting go of one
+    // reference keeps the other's.
+    auto* c = new TProbe(&formB);
+    a->watched = c;
+    c->FreeNotification(a);
+    c->FreeNotification(a);
+    c->RemoveFreeNotification(a);
+    delete c;
+    EXPECT_EQ(a->watched, nullptr);
+}
+
 TEST(Component, OwnerTellsItsComponentsOfInsertAndRemove) {
     TProbe form(nullptr);
     auto* watcher = new TProbe(&form);
