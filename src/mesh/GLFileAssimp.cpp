@@ -18,16 +18,47 @@
 
 namespace vantor {
 
+const TClassInfo& TGLAssimpVectorFile::StaticClass() {
+    static const TClassInfo info =
+        DefineVectorFileClass<TGLAssimpVectorFile, TVectorFile>("TGLAssimpVectorFile");
+    return info;
+}
+const TClassInfo& TGLOBJVectorFile::StaticClass() {
+    static const TClassInfo info =
+        DefineVectorFileClass<TGLOBJVectorFile, TGLAssimpVectorFile>("TGLOBJVectorFile");
+    return info;
+}
+const TClassInfo& TGLSTLVectorFile::StaticClass() {
+    static const TClassInfo info =
+        DefineVectorFileClass<TGLSTLVectorFile, TGLAssimpVectorFile>("TGLSTLVectorFile");
+    return info;
+}
+const TClassInfo& TGLPLYVectorFile::StaticClass() {
+    static const TClassInfo info =
+        DefineVectorFileClass<TGLPLYVectorFile, TGLAssimpVectorFile>("TGLPLYVectorFile");
+    return info;
+}
+const TClassInfo& TGL3DSVectorFile::StaticClass() {
+    static const TClassInfo info =
+        DefineVectorFileClass<TGL3DSVectorFile, TGLAssimpVectorFile>("TGL3DSVectorFile");
+    return info;
+}
+const TClassInfo& TGLGLTFVectorFile::StaticClass() {
+    static const TClassInfo info =
+        DefineVectorFileClass<TGLGLTFVectorFile, TGLAssimpVectorFile>("TGLGLTFVectorFile");
+    return info;
+}
+
 namespace {
 
 const struct TRegistrations {
     TRegistrations() {
-        RegisterMeshFormat("obj", "Wavefront OBJ", &CreateVectorFile<TGLOBJVectorFile>);
-        RegisterMeshFormat("stl", "Stereolithography", &CreateVectorFile<TGLSTLVectorFile>);
-        RegisterMeshFormat("ply", "Polygon File Format", &CreateVectorFile<TGLPLYVectorFile>);
-        RegisterMeshFormat("3ds", "3D Studio", &CreateVectorFile<TGL3DSVectorFile>);
-        RegisterMeshFormat("gltf", "glTF 2.0", &CreateVectorFile<TGLGLTFVectorFile>);
-        RegisterMeshFormat("glb", "glTF 2.0 binary", &CreateVectorFile<TGLGLTFVectorFile>);
+        RegisterMeshFormat("obj", "Wavefront OBJ", TGLOBJVectorFile::StaticClass());
+        RegisterMeshFormat("stl", "Stereolithography", TGLSTLVectorFile::StaticClass());
+        RegisterMeshFormat("ply", "Polygon File Format", TGLPLYVectorFile::StaticClass());
+        RegisterMeshFormat("3ds", "3D Studio", TGL3DSVectorFile::StaticClass());
+        RegisterMeshFormat("gltf", "glTF 2.0", TGLGLTFVectorFile::StaticClass());
+        RegisterMeshFormat("glb", "glTF 2.0 binary", TGLGLTFVectorFile::StaticClass());
     }
 } registrations;
 
@@ -172,11 +203,9 @@ void TGLAssimpVectorFile::LoadFromStream(std::istream& stream) {
                   aiProcess_ValidateDataStructure);
     if (!scene || !scene->mRootNode)
         throw EInvalidVectorFile("Cannot read " + path + ": " + importer.GetErrorString());
-    TMeshObjectList& meshes = Meshes();
     for (unsigned i = 0; i < scene->mNumMeshes; ++i)
-        AddMesh(*scene, *scene->mMeshes[i], NormalsOrientation() == mnoInvert, meshes);
-    if (TGLBaseMesh* mesh = meshes.Owner())
-        if (TGLMaterialLibrary* library = mesh->MaterialLibrary()) AddMaterials(*scene, *library);
+        AddMesh(*scene, *scene->mMeshes[i], NormalsOrientation() == mnoInvert, Meshes());
+    if (TGLMaterialLibrary* library = Mesh().MaterialLibrary()) AddMaterials(*scene, *library);
 }
 
 } // namespace vantor

@@ -19,7 +19,7 @@ inline constexpr std::uint64_t kMaxImportFileBytes = std::uint64_t{1} << 30;
 class TGLAssimpVectorFile : public TVectorFile {
 public:
     using TVectorFile::TVectorFile;
-    const char* ClassName() const override { return "TGLAssimpVectorFile"; }
+    VANTOR_CLASS(TGLAssimpVectorFile)
     // Raises EInvalidVectorFile naming the file when Assimp cannot read it, or it is too large.
     void LoadFromStream(std::istream& stream) override;
 };
@@ -27,32 +27,32 @@ public:
 class TGLOBJVectorFile : public TGLAssimpVectorFile {
 public:
     using TGLAssimpVectorFile::TGLAssimpVectorFile;
-    const char* ClassName() const override { return "TGLOBJVectorFile"; }
+    VANTOR_CLASS(TGLOBJVectorFile)
 };
 
 class TGLSTLVectorFile : public TGLAssimpVectorFile {
 public:
     using TGLAssimpVectorFile::TGLAssimpVectorFile;
-    const char* ClassName() const override { return "TGLSTLVectorFile"; }
+    VANTOR_CLASS(TGLSTLVectorFile)
 };
 
 class TGLPLYVectorFile : public TGLAssimpVectorFile {
 public:
     using TGLAssimpVectorFile::TGLAssimpVectorFile;
-    const char* ClassName() const override { return "TGLPLYVectorFile"; }
+    VANTOR_CLASS(TGLPLYVectorFile)
 };
 
 class TGL3DSVectorFile : public TGLAssimpVectorFile {
 public:
     using TGLAssimpVectorFile::TGLAssimpVectorFile;
-    const char* ClassName() const override { return "TGL3DSVectorFile"; }
+    VANTOR_CLASS(TGL3DSVectorFile)
 };
 
 // glTF 2.0, as text (.gltf, buffers beside it) or binary (.glb).
 class TGLGLTFVectorFile : public TGLAssimpVectorFile {
 public:
     using TGLAssimpVectorFile::TGLAssimpVectorFile;
-    const char* ClassName() const override { return "TGLGLTFVectorFile"; }
+    VANTOR_CLASS(TGLGLTFVectorFile)
 };
 
 } // namespace vantor

@@ -182,9 +182,8 @@ TEST(ImportedMeshFormats, EachExtensionHasItsOwnClass) {
     } rows[] = {{"a.obj", "TGLOBJVectorFile"}, {"a.stl", "TGLSTLVectorFile"},
                 {"a.ply", "TGLPLYVectorFile"}, {"a.3DS", "TGL3DSVectorFile"},
                 {"a.gltf", "TGLGLTFVectorFile"}, {"a.glb", "TGLGLTFVectorFile"}};
-    TMeshObjectList list;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
-        EXPECT_STREQ(FindFormatForFile(row.file).FileClass(&list)->ClassName(), row.className);
+        EXPECT_EQ(FindFormatForFile(row.file).FileClass->Name(), row.className);
     }
 }
