@@ -175,19 +175,28 @@ void TGLFeedback::CaptureToMesh(TAffineVectorList* vertices, TAffineVectorList* 
     const int position = mode == fm4DColorTexture ? 4 : 3;
     const int perVertex = position + (color ? 4 : 0) + (texture ? 4 : 0);
 
-    // Positions and texture coordinates go straight into the lists given (else into
-    // temporaries): at a million triangles a copy more is a good part of the time.
+    // Positions, indices and texture coordinates go straight into the lists given, and
+    // bit-identical positions are merged as they are read (the same result as merging and then
+    // compacting the whole capture, with a fraction of the memory at a million triangles).
     TAffineVectorList ownPositions;
     TAffineVectorList& positions = vertices != nullptr ? *vertices : ownPositions;
     TAffineVectorList* texPoints = texture && texCoords != nullptr ? texCoords : nullptr;
     const float* value = feedback_buffer_->List();
     const int count = feedback_buffer_->Count();
+    const int most = count / (3 * perVertex + 2) * 3;  // captured vertices at the most
     positions.Clear();
-    positions.EnsureCapacity(count / (3 * perVertex + 2) * 3);
+    positions.EnsureCapacity(most);
     if (texPoints != nullptr) {
         texPoints->Clear();
-        texPoints->EnsureCapacity(positions.Capacity());
+        texPoints->EnsureCapacity(most);
     }
+    if (vertexIndices != nullptr) {
+        vertexIndices->Clear();
+        vertexIndices->EnsureCapacity(most);
+    }
+    TVertexIndexTable merged(vertexIndices != nullptr ? most / 6 : 0);
+    auto positionOf = [&positions](int j) -> const TVec3& { return positions[j]; };
+    auto anyOf = [](int) { return true; };
     const float scale = capture_scale_;
     int i = 0;
     while (i < count - 1) {
@@ -204,26 +213,31 @@ void TGLFeedback::CaptureToMesh(TAffineVectorList* vertices, TAffineVectorList* 
         i += 2;
         if (count - i < 3 * perVertex) break;
         for (int k = 0; k < 3; ++k) {
-            const float x = value[i], y = value[i + 1], z = 2 * value[i + 2] - 1;
+            const TVec3 p{value[i] * scale, value[i + 1] * scale, (2 * value[i + 2] - 1) * scale};
             i += position + (color ? 4 : 0);
             if (texture) {
                 if (texPoints != nullptr) texPoints->Add(value[i], value[i + 1], value[i + 2]);
                 i += 4;
             }
-            positions.Add(x * scale, y * scale, z * scale);
+            if (vertexIndices == nullptr) {
+                positions.Add(p);
+                continue;
+            }
+            const int added = positions.Count();
+            const int index = merged.FindOrAdd(p, added, anyOf, positionOf);
+            if (index == added) positions.Add(p);
+            vertexIndices->Add(index);
         }
     }
 
-    std::unique_ptr<TIntegerList> indices;
+    if (normals == nullptr) return;
     if (vertexIndices != nullptr) {
-        indices = MergeVertexIndices(positions);
-        CompactVertices(positions, *indices);
-        vertexIndices->Assign(indices.get());
-    } else if (normals != nullptr) {
-        indices = std::make_unique<TIntegerList>();
-        indices->AddSeries(0, 1, positions.Count());
+        normals->Assign(AverageNormals(positions, *vertexIndices).get());
+    } else {
+        TIntegerList series;
+        series.AddSeries(0, 1, positions.Count());
+        normals->Assign(AverageNormals(positions, series).get());
     }
-    if (normals != nullptr) normals->Assign(AverageNormals(positions, *indices).get());
 }
 
 } // namespace vantor

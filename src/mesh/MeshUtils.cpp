@@ -19,17 +19,6 @@ std::uint32_t Bits(float f) {
     return u;
 }
 
-// Mixes all 96 bits of the position: positions of one region share their high bits, so a hash
-// of those alone would pile them into a few buckets.
-std::uint64_t VertexHash(const TVec3& v) {
-    std::uint64_t h = (std::uint64_t{Bits(v.x)} << 32 | Bits(v.y)) ^ (std::uint64_t{Bits(v.z)} * 0x9E3779B97F4A7C15u);
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDu;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53u;
-    return h ^ (h >> 33);
-}
-
 bool InRange(const TIntegerList& indices, int count) {
     for (int i = 0; i < indices.Count(); ++i)
         if (indices[i] < 0 || indices[i] >= count) return false;
@@ -66,36 +55,40 @@ void IndexedStripToTriangles(const TAffineVectorList& vertices, const TIntegerLi
     }
 }
 
+// Mixes all 96 bits of the position: positions of one region share their high bits, so a hash
+// of those alone would pile them into a few buckets.
+std::uint64_t TVertexIndexTable::Hash(const TVec3& v) {
+    std::uint64_t h = (std::uint64_t{Bits(v.x)} << 32 | Bits(v.y)) ^ (std::uint64_t{Bits(v.z)} * 0x9E3779B97F4A7C15u);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53u;
+    return h ^ (h >> 33);
+}
+
+TVertexIndexTable::TVertexIndexTable(int expected) {
+    std::size_t slots = 16;
+    while (2 * slots < 3 * static_cast<std::size_t>(std::max(expected, 0))) slots <<= 1;
+    slots_.assign(slots, -1);
+    recent_.fill(-1);
+    mask_ = slots - 1;
+}
+
 std::unique_ptr<TIntegerList> MergeVertexIndices(const TAffineVectorList& vertices, const TAffineVectorList* list2,
                                                  const TAffineVectorList* list3) {
     const int n = vertices.Count();
     Assert(list2 == nullptr || list2->Count() >= n, kMeshUtilsUnit);
     Assert(list3 == nullptr || list3->Count() >= n, kMeshUtilsUnit);
-    auto same = [&](int i, int j) {
-        return Vec3Identical(vertices[j], vertices[i]) &&
-               (list2 == nullptr || Vec3Identical((*list2)[j], (*list2)[i])) &&
-               (list3 == nullptr || Vec3Identical((*list3)[j], (*list3)[i]));
-    };
-    // Open addressing with linear probing over the first vertex of each distinct kind; at most
-    // two thirds full, so the whole merge stays linear in the vertex count.
-    std::size_t slots = 16;
-    while (slots < static_cast<std::size_t>(n) + static_cast<std::size_t>(n) / 2) slots <<= 1;
-    const std::size_t mask = slots - 1;
-    std::vector<int> table(slots, -1);
+    TVertexIndexTable table(n);
     auto result = std::make_unique<TIntegerList>();
     result->SetCount(n);
     std::int32_t* out = result->List();
     for (int i = 0; i < n; ++i) {
-        std::size_t slot = static_cast<std::size_t>(VertexHash(vertices[i])) & mask;
-        int found = i;
-        for (; table[slot] >= 0; slot = (slot + 1) & mask) {
-            if (same(i, table[slot])) {
-                found = table[slot];
-                break;
-            }
-        }
-        if (found == i) table[slot] = i;
-        out[i] = found;
+        auto companionsAlike = [&](int j) {
+            return (list2 == nullptr || Vec3Identical((*list2)[j], (*list2)[i])) &&
+                   (list3 == nullptr || Vec3Identical((*list3)[j], (*list3)[i]));
+        };
+        out[i] = table.FindOrAdd(vertices[i], i, companionsAlike, [&](int j) -> const TVec3& { return vertices[j]; });
     }
     return result;
 }
