@@ -337,6 +337,28 @@ bool TGLMaterial::Revert(TRenderContextInfo& rci) {
 
 void TGLMaterial::ReleaseTextureHandles() {}
 
+bool TGLMaterial::OrderFreeState(const TRenderContextInfo& rci, std::uint64_t& key) const {
+    // Anything Apply sets beyond the front colours and polygon mode (back colours, blending,
+    // lighting or fog switched off, a library material) makes the drawing order matter.
+    const bool culls = face_culling_ == fcCull || (face_culling_ == fcBufferDefault && rci.CullBackFaces);
+    if (linked_ != nullptr || blending_mode_ != bmOpaque || !options_.Empty() || !culls) return false;
+    const TGLFaceProperties& f = *front_;
+    const TVec4 colours[4] = {f.Emission()->Color(), f.Ambient()->Color(), f.Diffuse()->Color(),
+                              f.Specular()->Color()};
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the bytes that Apply sends
+    auto mix = [&hash](const void* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<const unsigned char*>(data)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(colours, sizeof colours);
+    const int extra[2] = {f.Shininess(), int(f.PolygonMode())};
+    mix(extra, sizeof extra);
+    key = hash;
+    return true;
+}
+
 void TGLMaterial::SignalChange(TObject* /*sender*/) {
     TPersistent* owner = Owner();
     if (auto* object = dynamic_cast<TGLBaseSceneObject*>(owner))

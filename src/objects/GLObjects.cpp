@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "context/GLState.h"
 #include "context/XOpenGL.h"
@@ -216,6 +217,14 @@ std::array<TCubeFace, 6> CubeFaces(float w, float h, float d) {
 }
 
 } // namespace
+
+bool TGLCube::SharedListKey(TSharedListKey& key) const {
+    key.Kind = &typeid(*this);  // a derived class may draw otherwise
+    key.Words = {std::bit_cast<std::uint32_t>(width_), std::bit_cast<std::uint32_t>(height_),
+                 std::bit_cast<std::uint32_t>(depth_), std::uint32_t(parts_.Bits()),
+                 std::uint32_t(normal_direction_)};
+    return true;
+}
 
 void TGLCube::EmitGeometry(TRenderContextInfo&) {
     const float n = normal_direction_ == ndOutside ? 1.0f : -1.0f;

@@ -91,6 +91,8 @@ public:
     TVec4 HalfExtentsUnscaled() const override;
     // The faces in Parts as quads.
     std::unique_ptr<TGLSilhouette> BuildOutline(const TOutlineRequest& request) override;
+    bool SharedListKey(TSharedListKey& key) const override;
+    bool BoundedGeometry() const override { return true; }
     bool IntersectRay(const TVec4& start, const TVec4& vector, TVec4* point = nullptr,
                       TVec4* normal = nullptr) override;
     void EmitGeometry(TRenderContextInfo& rci) override;

@@ -3,10 +3,13 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "context/XOpenGL.h"
 #include "math/Exceptions.h"
 #include "scene/Buffer.h"
 #include "scene/Camera.h"
@@ -14,6 +17,7 @@
 #include "scene/SceneMaterial.h"
 #include "scene/SceneObject.h"
 #include "scene/ScopedValue.h"
+#include "context/GLState.h"
 
 namespace vantor {
 
@@ -77,7 +81,7 @@ void TGLBaseSceneObject::RenderNode(TRenderContextInfo& rci) {
     }
     case vcInherited:
     case vcNone:
-        drawSelf = true;
+        drawSelf = !Unseen(rci);
         drawChildren = HasChildrenList();
         break;
     default:
@@ -85,7 +89,11 @@ void TGLBaseSceneObject::RenderNode(TRenderContextInfo& rci) {
         drawChildren = HasChildrenList();
         Assert(false, kVantorUnit, "Unknown visibility culling option");
     }
-    if (!drawSelf && !drawChildren) return;
+    const bool unseen = !drawSelf && (rci.CullMode == vcNone || rci.CullMode == vcInherited);
+    if (!drawSelf && !drawChildren) {
+        if (unseen) KeepStateOfUnseen(rci);
+        return;
+    }
 
     glPushMatrix();
     glMultMatrixf(LocalTransform().data());
@@ -100,17 +108,127 @@ void TGLBaseSceneObject::RenderNode(TRenderContextInfo& rci) {
         DrawSelfAndChildren(rci, true, drawChildren);
         if (traits_.Contains(otAltersState)) rci.States->RestoreDefaults();
     } else {
+        if (unseen) KeepStateOfUnseen(rci);
         DrawSelfAndChildren(rci, false, drawChildren);
     }
     if (rci.Pass == rpPick && rci.NestPickNames) glPopName();
     glPopMatrix();
 }
 
+bool TGLBaseSceneObject::Unseen(const TRenderContextInfo& rci) {
+    // Inside a proxy (nested names), a camera-invariant object (pushed modelview), a list being
+    // compiled or a pass over a subtree, objects are not drawn at their world transforms.
+    if (!BoundedGeometry() || show_axes_ || traits_.Contains(otNeverCulled) || rci.NestPickNames ||
+        rci.CompilingList || !scene_ || !scene_->DrawingWholeTree() || !rci.BufferRef ||
+        rci.BufferRef->ModelViewStackDepth() != 0)
+        return false;
+    const TMat4& world = WorldTransform();
+    float scale = 0;
+    for (int i = 0; i < 3; ++i) scale = std::max(scale, Vec4Length3(world[i]));
+    const TVec4& centre = world[3];
+    return SphereOutside({centre.x, centre.y, centre.z}, EnclosingRadiusUnscaled() * scale,
+                         rci.Clip.Volume);
+}
+
+void TGLBaseSceneObject::KeepStateOfUnseen(TRenderContextInfo&) {}
+
+bool TGLBaseSceneObject::OrderFreeKey(const TRenderContextInfo&, std::uint64_t&) const { return false; }
+
+void TGLCustomSceneObject::KeepStateOfUnseen(TRenderContextInfo& rci) {
+    if (rci.SkipMaterials || !material_) return;
+    if (Scene()) Scene()->SetRenderedObject(this);
+    material_->Apply(rci);
+    while (material_->Revert(rci)) {
+    }
+}
+
+bool TGLCustomSceneObject::OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t& key) const {
+    return BoundedGeometry() && !ShowAxes() && !traits_.Contains(otAltersState) && ChildCount() == 0 &&
+           material_ && material_->OrderFreeState(rci, key);
+}
+
 void TGLBaseSceneObject::DrawGeometry(TRenderContextInfo& rci) {
-    if (traits_.Contains(otNoList) || rci.CompilingList)
+    if (rci.CompilingList)
         EmitGeometry(rci);
-    else
+    else if (!traits_.Contains(otNoList))
         glCallList(CompiledList(rci));
+    else if (!CallSharedList(rci))
+        EmitGeometry(rci);
+}
+
+// ---- Shared lists ----------------------------------------------------------------------------
+
+// One display list for all objects of one key, alive while an object uses it.
+class TSharedList {
+public:
+    explicit TSharedList(const TSharedListKey& key) : key_(key) {}
+    const TSharedListKey& Key() const { return key_; }
+    TGLListHandle& Handle() { return handle_; }
+
+private:
+    TSharedListKey key_;
+    TGLListHandle handle_;
+};
+
+namespace {
+
+struct KeyOrder {
+    bool operator()(const TSharedListKey& a, const TSharedListKey& b) const {
+        return std::tie(a.Kind, a.Words, a.Routing) < std::tie(b.Kind, b.Words, b.Routing);
+    }
+};
+
+// The lists in use by key. The objects own them; the table only finds them.
+std::shared_ptr<TSharedList> SharedListFor(const TSharedListKey& key) {
+    static std::map<TSharedListKey, std::weak_ptr<TSharedList>, KeyOrder> table;
+    static std::size_t sweepAt = 64;
+    if (std::shared_ptr<TSharedList> list = table[key].lock()) return list;
+    if (table.size() >= sweepAt) {
+        std::erase_if(table, [](const auto& entry) { return entry.second.expired(); });
+        sweepAt = 2 * table.size() + 64;
+    }
+    auto list = std::make_shared<TSharedList>(key);
+    table[key] = list;
+    return list;
+}
+
+// The texture-coordinate routing in force, as part of a key: geometry compiled under one routing
+// sends its coordinates to those units only. 0 while a batch is open or before any routing
+// (nothing is shared then).
+std::uint32_t RoutingWord() {
+    if (TexCoordDispatch.BatchDepth() > 0) return 0;
+    const TMapTexCoordMode mode = TexCoordDispatch.RouteMode();
+    if (mode == mtcmUndefined) return 0;
+    return mode == mtcmArbitrary ? 0x100u | TexCoordDispatch.TexCoordUnitMask() : std::uint32_t(mode);
+}
+
+} // namespace
+
+bool TGLBaseSceneObject::CallSharedList(TRenderContextInfo& rci) {
+    TSharedListKey key;
+    if (!SharedListKey(key)) return false;
+    key.Routing = RoutingWord();
+    if (key.Routing == 0) return false;
+    if (!shared_list_ || !(shared_list_->Key() == key)) shared_list_ = SharedListFor(key);
+    TGLListHandle& handle = shared_list_->Handle();
+    if (handle.GLName() == 0) {
+        GLint compiling = 0;
+        glGetIntegerv(GL_LIST_INDEX, &compiling);
+        if (compiling != 0) return false;
+        handle.AllocateName();
+        Assert(handle.GLName() != 0, kVantorUnit);
+        glNewList(handle.GLName(), GL_COMPILE);
+        try {
+            EmitGeometry(rci);
+        } catch (...) {
+            glEndList();
+            handle.ReleaseName();
+            throw;
+        }
+        glEndList();
+    }
+    glCallList(handle.GLName());
+    return true;
 }
 
 void TGLBaseSceneObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf,
@@ -172,6 +290,133 @@ void TGLCameraInvariantObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool
 
 // ---- Children --------------------------------------------------------------------------------
 
+namespace {
+
+// A world-space box and the material state of an object of an opaque run.
+struct TRunEntry {
+    TGLBaseSceneObject* object;
+    std::uint64_t key;
+    TVec3 min, max;
+};
+
+bool BoxesOverlap(const TRunEntry& a, const TRunEntry& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+           a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+// True when no two boxes of different keys overlap: then no pixel can be covered by both at the
+// same depth, and the run may be drawn in any order. The boxes go into columns as wide as the
+// widest box; a box meets only boxes of its own column and the next, which are swept along y.
+bool DifferentStatesApart(std::vector<TRunEntry> entries) {
+    float width = 0, height = 0;
+    for (const TRunEntry& e : entries) {
+        width = std::max(width, e.max.x - e.min.x);
+        height = std::max(height, e.max.y - e.min.y);
+    }
+    if (!(width > 0) || !std::isfinite(width) || !std::isfinite(height)) return false;
+    auto column = [width](const TRunEntry& e) { return std::floor(e.min.x / width); };
+    std::sort(entries.begin(), entries.end(), [&](const TRunEntry& a, const TRunEntry& b) {
+        const float ca = column(a), cb = column(b);
+        return ca < cb || (ca == cb && a.min.y < b.min.y);
+    });
+    const std::size_t n = entries.size();
+    std::size_t begin = 0;
+    while (begin < n) {
+        const float c = column(entries[begin]);
+        std::size_t end = begin;
+        while (end < n && column(entries[end]) == c) ++end;
+        std::size_t nextEnd = end;
+        while (nextEnd < n && column(entries[nextEnd]) == c + 1) ++nextEnd;
+        for (std::size_t i = begin; i < end; ++i) {
+            const TRunEntry& a = entries[i];
+            for (std::size_t j = i + 1; j < end && entries[j].min.y <= a.max.y; ++j)
+                if (entries[j].key != a.key && BoxesOverlap(a, entries[j])) return false;
+            // The next column, from the first box that can reach down to this one.
+            auto from = std::lower_bound(entries.begin() + std::ptrdiff_t(end),
+                                         entries.begin() + std::ptrdiff_t(nextEnd), a.min.y - height,
+                                         [](const TRunEntry& e, float y) { return e.min.y < y; });
+            for (auto j = from; j != entries.begin() + std::ptrdiff_t(nextEnd) && j->min.y <= a.max.y; ++j)
+                if (j->key != a.key && BoxesOverlap(a, *j)) return false;
+        }
+        begin = end;
+    }
+    return true;
+}
+
+// Whether OpenGL draws a run the same in any order: depth-tested with GL_LESS and depth writes,
+// rendering (not selecting or feeding back), no stencil test.
+bool DepthDecidesOrder() {
+    GLint mode = 0, func = 0;
+    GLboolean writes = GL_FALSE;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    return mode == GL_RENDER && func == GL_LESS && writes == GL_TRUE && glIsEnabled(GL_DEPTH_TEST) &&
+           !glIsEnabled(GL_STENCIL_TEST);
+}
+
+} // namespace
+
+// Consecutive opaque children that may be drawn in any order (see OrderFreeKey). A run of them is
+// drawn grouped by material state, so that equal materials follow each other and the state cache
+// filters their calls, when that cannot change the picture; otherwise in list order. Children
+// that cannot be seen are left out, and after the run the material of its last child in list
+// order is applied again, so that the state left behind is the same as in list order.
+class TOpaqueRun {
+public:
+    explicit TOpaqueRun(TRenderContextInfo& rci)
+        : rci_(rci),
+          enabled_(rci.Pass == rpRender && !rci.SkipMaterials && !rci.CompilingList &&
+                   rci.States->EnabledCaps().Contains(capDepthTest)) {}
+    TOpaqueRun(const TOpaqueRun&) = delete;
+    TOpaqueRun& operator=(const TOpaqueRun&) = delete;
+
+    // Takes the child into the run when it may be drawn in any order.
+    bool Take(TGLBaseSceneObject* child) {
+        std::uint64_t key = 0;
+        if (!enabled_ || !child->OrderFreeKey(rci_, key)) return false;
+        last_ = child;
+        if (rci_.CullMode != vcObjectBased && rci_.CullMode != vcHierarchical && child->Unseen(rci_))
+            return true;
+        const TMat4& world = child->WorldTransform();
+        const TVec4 h = child->HalfExtentsUnscaled();
+        TRunEntry entry{child, key, {world[3].x, world[3].y, world[3].z}, {}};
+        entry.max = entry.min;
+        for (int axis = 0; axis < 3; ++axis) {
+            float reach = 0;
+            for (int row = 0; row < 3; ++row) reach += std::fabs((&world[row].x)[axis]) * (&h.x)[row];
+            (&entry.min.x)[axis] -= reach;
+            (&entry.max.x)[axis] += reach;
+        }
+        if (!entries_.empty() && entries_.front().key != key) mixed_ = true;
+        entries_.push_back(entry);
+        return true;
+    }
+
+    void Draw() {
+        if (!last_) return;
+        TGLBaseSceneObject* last = last_;
+        last_ = nullptr;
+        const bool grouped = mixed_ && entries_.size() > 2 && DepthDecidesOrder() &&
+                             DifferentStatesApart(entries_);
+        mixed_ = false;
+        if (grouped)
+            std::stable_sort(entries_.begin(), entries_.end(),
+                             [](const TRunEntry& a, const TRunEntry& b) { return a.key < b.key; });
+        for (const TRunEntry& entry : entries_) entry.object->RenderNode(rci_);
+        const bool lastDrawnLast = !entries_.empty() && entries_.back().object == last;
+        entries_.clear();
+        if (!lastDrawnLast) last->KeepStateOfUnseen(rci_);
+    }
+
+private:
+    TRenderContextInfo& rci_;
+    bool enabled_;
+    bool mixed_ = false;
+    TGLBaseSceneObject* last_ = nullptr;
+    std::vector<TRunEntry> entries_;
+};
+
 void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& rci) {
     if (!children_) return;
     TScopedValue<TGLVisibilityCulling> keepCull(rci.CullMode);
@@ -211,14 +456,18 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
     }
     case osRenderBlendedLast: {
         std::vector<TKeyed> blended;
+        TOpaqueRun run(rci);
         for (int i = first; i <= last; ++i) {
             TGLBaseSceneObject* child = list[i].get();
             if (!child->Visible()) continue;
-            if (child->IsTranslucent())
+            if (child->IsTranslucent()) {
                 collect(blended, child);
-            else
+            } else if (!run.Take(child)) {
+                run.Draw();
                 child->RenderNode(rci);
+            }
         }
+        run.Draw();
         std::sort(blended.begin(), blended.end(), byKey);
         for (auto it = blended.rbegin(); it != blended.rend(); ++it) it->second->RenderNode(rci);
         break;

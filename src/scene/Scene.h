@@ -62,6 +62,9 @@ public:
     TGLContext* ShareBaseContext() const { return share_base_context_; }
     // The buffer of the pass under way (or of the last one), and the camera it last set up.
     TVantorBuffer* CurrentBuffer() const { return current_buffer_; }
+    // True while a pass draws the whole object tree (no base object), so that each object is
+    // drawn at its world transform.
+    bool DrawingWholeTree() const { return drawing_whole_tree_; }
     TGLCamera* CurrentCamera() const { return current_camera_; }
     void SetCurrentCamera(TGLCamera* camera) { current_camera_ = camera; }
     // The material-bearing object being drawn.
@@ -91,6 +94,7 @@ private:
     std::vector<TVantorBuffer*> buffers_;
     TGLContext* share_base_context_ = nullptr;
     TVantorBuffer* current_buffer_ = nullptr;
+    bool drawing_whole_tree_ = false;
     TGLCamera* current_camera_ = nullptr;
     TGLBaseSceneObject* rendered_object_ = nullptr;
     TGLObjectsSorting objects_sorting_ = osRenderBlendedLast;

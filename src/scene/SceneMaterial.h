@@ -4,6 +4,7 @@
 // takes the owning scene object as its owner; every custom scene object then creates one in its
 // constructor. Without that registration custom scene objects carry no material.
 
+#include <cstdint>
 #include <memory>
 
 #include "scene/GLMisc.h"
@@ -26,6 +27,14 @@ public:
     // True when the geometry must be drawn once more (a multi-pass material).
     virtual bool Revert(TRenderContextInfo& rci) = 0;
     virtual void ReleaseTextureHandles() = 0;
+    // True when applying the material sets, through the state cache, only front-face colours and
+    // polygon mode with back faces culled, opaque and untextured: objects drawn with such
+    // materials give the same depth-tested picture in any order. Key then tells equal states
+    // apart (equal keys: equal calls).
+    virtual bool OrderFreeState(const TRenderContextInfo&, std::uint64_t& key) const {
+        (void)key;
+        return false;
+    }
     // Completes loading once the form has been read.
     virtual void Loaded() {}
 };

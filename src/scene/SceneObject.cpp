@@ -505,6 +505,8 @@ void TGLBaseSceneObject::SetVisibilityCulling(TGLVisibilityCulling value) {
 
 void TGLBaseSceneObject::EmitGeometry(TRenderContextInfo&) {}
 
+bool TGLBaseSceneObject::SharedListKey(TSharedListKey&) const { return false; }
+
 void TGLBaseSceneObject::InvalidateGeometry() {
     if (!changes_.Contains(cfGeometry)) {
         changes_.Include(cfGeometry);
@@ -516,6 +518,7 @@ void TGLBaseSceneObject::InvalidateGeometry() {
 
 void TGLBaseSceneObject::ReleaseList() {
     if (list_handle_) list_handle_->ReleaseName();
+    shared_list_.reset();
 }
 
 bool TGLBaseSceneObject::HasValidList() const {

@@ -41,6 +41,18 @@ using TChangeFlags = TSet<TChangeFlag>;
 
 enum TGLCameraInvarianceMode : std::uint8_t { cimNone, cimPosition, cimOrientation };
 
+// What an object's own geometry depends on, for objects without a list of their own whose
+// geometry follows from a few settings: objects with equal keys emit the same calls, so they
+// replay one display list compiled for the key. Kind tells the classes apart (their type info);
+// unused words stay 0; the traversal adds the texture-coordinate routing the list is compiled for.
+struct TSharedListKey {
+    const void* Kind = nullptr;
+    std::array<std::uint32_t, 5> Words{};
+    std::uint32_t Routing = 0;
+    bool operator==(const TSharedListKey&) const = default;
+};
+class TSharedList;
+
 // What a silhouette outline is asked for: seen from ViewPoint (Style 0) or along a parallel
 // direction (Style 1), optionally capped.
 struct TOutlineRequest {
@@ -163,6 +175,17 @@ public:
     virtual bool IsTranslucent() const { return false; }
     // The OpenGL calls of the object's own geometry in its own frame; nothing here.
     virtual void EmitGeometry(TRenderContextInfo& rci);
+    // Fills the key when the own geometry follows from the key alone (see TSharedListKey);
+    // false here.
+    virtual bool SharedListKey(TSharedListKey& key) const;
+    // True when the own geometry lies within the box of HalfExtentsUnscaled around the own
+    // origin, is depth-tested, and drawing it changes no state but through the material: the
+    // traversal then leaves it out where it cannot be seen. False here.
+    virtual bool BoundedGeometry() const { return false; }
+    // True when the object may be drawn anywhere among its opaque siblings without changing the
+    // picture (bounded geometry, an order-free material, no children, no axes); key tells equal
+    // material states apart. False here.
+    virtual bool OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t& key) const;
     virtual void InvalidateGeometry();
     void ClearGeometryChanged() { changes_.Exclude(cfGeometry); }
     virtual void ReleaseList();
@@ -224,9 +247,18 @@ protected:
     // The own geometry: emitted directly (no list, or an enclosing list being compiled) or called
     // from the compiled list.
     void DrawGeometry(TRenderContextInfo& rci);
+    // Calls the display list shared by the objects of the same key; false when the geometry
+    // cannot be shared now (no key, a texture-coordinate batch open, a list being compiled).
+    bool CallSharedList(TRenderContextInfo& rci);
     void DrawAllChildren(TRenderContextInfo& rci) {
         if (ChildCount() > 0) DrawChildren(0, ChildCount() - 1, rci);
     }
+    // What drawing the object leaves behind in the state cache, without its geometry: its
+    // material applied and reverted. Nothing here.
+    virtual void KeepStateOfUnseen(TRenderContextInfo& rci);
+    // True when the object has bounded geometry that lies wholly outside the view volume of a
+    // pass that draws every object at its world transform.
+    bool Unseen(const TRenderContextInfo& rci);
     // The root of a scene under which the form reader puts an object of this class.
     virtual TGLBaseSceneObject* RootIn(TVantor& scene) const;
     // Publishes the frame, drawing and progress properties of the object classes that show them.
@@ -234,6 +266,7 @@ protected:
 
 private:
     friend class TVantor;
+    friend class TOpaqueRun;
     static TGLBaseSceneObject* NewSceneObject(const TClassInfo& objectClass, TComponent* owner);
     static std::uint32_t NewPickName(TGLBaseSceneObject* object);
     static void DropPickName(std::uint32_t name);
@@ -263,6 +296,7 @@ private:
     std::unique_ptr<TGLObjectEffects> effects_;
     float tag_float_ = 0;
     std::unique_ptr<TGLListHandle> list_handle_;
+    std::shared_ptr<TSharedList> shared_list_;
     std::uint32_t pick_name_ = 0;
 };
 
@@ -285,10 +319,12 @@ public:
     bool IsTranslucent() const override;
     void ReleaseList() override;
     void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
+    bool OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t& key) const override;
     void Assign(const TPersistent* source) override;
     void Loaded() override;
 
 protected:
+    void KeepStateOfUnseen(TRenderContextInfo& rci) override;
     std::unique_ptr<TGLSceneMaterial> material_;
 
 private:
@@ -309,6 +345,10 @@ public:
     VANTOR_CLASS(TGLImmaterialSceneObject)
     using TGLCustomSceneObject::TGLCustomSceneObject;
     void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
+    bool OrderFreeKey(const TRenderContextInfo&, std::uint64_t&) const override { return false; }
+
+protected:
+    void KeepStateOfUnseen(TRenderContextInfo&) override {}
 };
 
 class TGLCameraInvariantObject : public TGLImmaterialSceneObject {

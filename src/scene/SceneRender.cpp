@@ -9,6 +9,7 @@
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/Scene.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -117,7 +118,10 @@ void TVantor::RenderTree(TVantorBuffer& buffer, int width, int height, TRenderPa
     const GLboolean write = rci.SkipMaterials ? GL_FALSE : GL_TRUE;
     glColorMask(write, write, write, write);
     if (buffer.InitiateRendering) buffer.InitiateRendering(&buffer, rci);
-    (base ? base : object_root_)->RenderNode(rci);
+    {
+        TScopedValue<bool> wholeTree(drawing_whole_tree_, base == nullptr);
+        (base ? base : object_root_)->RenderNode(rci);
+    }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (buffer.WrapUpRendering) buffer.WrapUpRendering(&buffer, rci);
     rci.States->DisableCap(capBlend);

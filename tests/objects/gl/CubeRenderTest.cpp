@@ -4,12 +4,16 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "context/XOpenGL.h"
 #include "materials/GLMaterial.h"
+#include "context/GLState.h"
 #include "objects/GLObjects.h"
+#include "scene/DirectObjects.h"
 #include "support/SceneRig.h"
+#include "support/WindowPoints.h"
 
 namespace vantor::test {
 namespace {
@@ -117,6 +121,111 @@ TEST_F(CubeRenderTest, InsideNormalsFlipTheLightingButNotTheWinding) {
     const TRGB inside = PixelAt(rig.Render(), 32, 32);
     EXPECT_GT(outside.r, 150);
     EXPECT_LT(inside.r, 20);  // the front face is still the one seen: only its normal turned
+}
+
+// Cubes of one shape draw from one compiled list; each still shows its own shape after a change.
+TEST_F(CubeRenderTest, CubesOfOneShapeEachDrawTheirOwnShapeAfterAChange) {
+    TSceneRig rig(96, 64);
+    rig.Camera().Position()->SetAsPoint(0, 0, 30);
+    auto* left = rig.Add<TGLCube>();
+    auto* right = rig.Add<TGLCube>();
+    left->Position()->SetAsPoint(-1.5f, 0, 0);
+    right->Position()->SetAsPoint(1.5f, 0, 0);
+    const TRGB background = ViewerBackground();
+    rig.Render();
+    const TPixel leftCentre = PixelOf(rig.Buffer(), {-1.5f, 0, 0.5f, 1});
+    const TPixel rightCentre = PixelOf(rig.Buffer(), {1.5f, 0, 0.5f, 1});
+    const TPixel gap = PixelOf(rig.Buffer(), {-0.7f, 0, 0.5f, 1});
+    TRGBAImage frame = rig.Render("cubes-one-shape");
+    EXPECT_FALSE(Near(PixelAt(frame, leftCentre.x, leftCentre.y), background));
+    EXPECT_FALSE(Near(PixelAt(frame, rightCentre.x, rightCentre.y), background));
+    EXPECT_TRUE(Near(PixelAt(frame, gap.x, gap.y), background));
+    const int oneShape = CountDiffering(frame, background);
+
+    left->SetCubeWidth(2);  // now reaches from x = -2.5 to -0.5, over the gap
+    frame = rig.Render("cubes-two-shapes");
+    EXPECT_FALSE(Near(PixelAt(frame, gap.x, gap.y), background));
+    EXPECT_FALSE(Near(PixelAt(frame, rightCentre.x, rightCentre.y), background));
+    const TPixel rightEdge = PixelOf(rig.Buffer(), {2.2f, 0, 0.5f, 1});
+    EXPECT_TRUE(Near(PixelAt(frame, rightEdge.x, rightEdge.y), background));  // right kept its size
+    EXPECT_GT(CountDiffering(frame, background), oneShape);
+
+    left->SetCubeWidth(1);  // back to the shape of the other one: the same picture as before
+    EXPECT_EQ(CountDiffering(rig.Render(), background), oneShape);
+}
+
+TGLCube* AddColouredCube(TSceneRig& rig, const TVec4& colour, float x, TGLBaseSceneObject* parent = nullptr) {
+    auto* cube = rig.Add<TGLCube>(parent);
+    cube->Position()->SetAsPoint(x, 0, 0);
+    dynamic_cast<TGLMaterial*>(cube->Material())->FrontProperties()->Diffuse()->SetColorVector(colour);
+    return cube;
+}
+
+constexpr TVec4 kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kGreen{0, 1, 0, 1};
+
+// Opaque cubes of different colours may be drawn grouped by colour, but never where that could
+// change the picture: two cubes in one place show the first one drawn in list order (the depth
+// test keeps the first of equal depths), whichever colour it has.
+TEST_F(CubeRenderTest, CubesInOnePlaceShowTheFirstInListOrder) {
+    struct Row {
+        const char* name;
+        TVec4 first, second;
+    };
+    for (const Row& row : {Row{"red first", kRed, kBlue}, Row{"blue first", kBlue, kRed}}) {
+        SCOPED_TRACE(row.name);
+        TSceneRig rig;
+        rig.Camera().Position()->SetAsPoint(0, 0, 30);
+        rig.Light().Position()->SetAsPoint(0, 0, 20);
+        AddColouredCube(rig, kGreen, -1.5f);
+        AddColouredCube(rig, row.first, 0);
+        AddColouredCube(rig, row.second, 0);
+        AddColouredCube(rig, kGreen, 1.5f);
+        rig.Render();
+        const TPixel centre = PixelOf(rig.Buffer(), {0, 0, 0.5f, 1});
+        const TRGB c = PixelAt(rig.Render(), centre.x, centre.y);
+        if (row.first.x > 0)
+            EXPECT_GT(c.r, c.b) << c;
+        else
+            EXPECT_GT(c.b, c.r) << c;
+    }
+}
+
+// After a group of cubes drawn out of list order, the state cache holds the material of the last
+// cube in list order, as drawing in list order leaves it.
+TEST_F(CubeRenderTest, GroupedCubesLeaveTheStateOfTheLastInListOrder) {
+    TSceneRig rig;
+    rig.Camera().Position()->SetAsPoint(0, 0, 30);
+    const TVec4 colours[] = {kRed, kBlue, kRed, kBlue, kGreen, kRed};
+    for (int i = 0; i < 6; ++i) AddColouredCube(rig, colours[i], float(i) * 1.5f - 4);
+    rig.Render();
+    const TVec4 diffuse = rig.Buffer().States().MaterialCache(0).diffuse;
+    EXPECT_TRUE(Vec4Identical(diffuse, kRed)) << diffuse.x << " " << diffuse.y << " " << diffuse.z;
+}
+
+// Cubes drawn away from their world place (through a proxy, or under an object that follows the
+// camera) are drawn even where their world place lies out of view.
+TEST_F(CubeRenderTest, CubesDrawnAwayFromTheirWorldPlaceAreNotLeftOut) {
+    for (const char* how : {"proxy", "camera-invariant"}) {
+        SCOPED_TRACE(how);
+        TSceneRig rig;
+        rig.Camera().Position()->SetAsPoint(0, 0, 12);
+        if (std::string(how) == "proxy") {
+            auto* master = AddColouredCube(rig, kRed, 100);
+            master->SetParts({});
+            master->SetVisible(false);
+            AddColouredCube(rig, kRed, 0, master);  // at x = 100 in the world, shown at 0 by the proxy
+            auto* proxy = rig.Add<TGLProxyObject>();
+            proxy->SetMasterObject(master);
+            proxy->SetProxyOptions({pooObjects});
+        } else {
+            // Drawn 15 ahead of the eye; its world place (0, 0, 15) lies behind the camera.
+            auto* follower = rig.Add<TGLCameraInvariantObject>();
+            follower->SetCamInvarianceMode(cimOrientation);
+            AddColouredCube(rig, kRed, 0, follower)->Position()->SetAsPoint(0, 0, 15);
+        }
+        const TRGBAImage frame = rig.Render();
+        EXPECT_FALSE(Near(PixelAt(frame, 32, 32), ViewerBackground())) << PixelAt(frame, 32, 32);
+    }
 }
 
 TEST_F(CubeRenderTest, DummyCubeDrawsNothingButItsChildrenAndAWireCubeOnRequest) {

@@ -55,15 +55,20 @@ namespace {
 
 class StateCallCount : public GLTest {};
 
-// The state calls of the second of two identical frames of a scene of n equal cubes.
-StateCalls SecondFrame(int n) {
+// The state calls of the second of two identical frames of a scene of n cubes in a grid, their
+// colours taken in turn from the first `colours` of four.
+StateCalls SecondFrame(int n, int colours = 1) {
+    static const TVec4 kColours[4] = {
+        {0.55f, 0.47f, 0.14f, 1}, {0.2f, 0.5f, 0.8f, 1}, {0.9f, 0.2f, 0.2f, 1}, {0.3f, 0.8f, 0.3f, 1}};
     TSceneRig rig;
     rig.Camera().Position()->SetAsPoint(0, 0, 30);
     for (int i = 0; i < n; ++i) {
         auto* cube = rig.Add<TGLCube>();
         cube->Position()->SetAsPoint(float(i % 5) - 2, float(i / 5) - 2, 0);
+        cube->SetCubeWidth(0.6f);
+        cube->SetCubeHeight(0.6f);
         auto* material = dynamic_cast<TGLMaterial*>(cube->Material());
-        material->FrontProperties()->Diffuse()->SetColorVector({0.55f, 0.47f, 0.14f, 1});
+        material->FrontProperties()->Diffuse()->SetColorVector(kColours[i % colours]);
         material->FrontProperties()->SetShininess(20);
     }
     rig.Render();
@@ -84,6 +89,15 @@ TEST_F(StateCallCount, RedundantStateCallsAreSkippedFromObjectToObject) {
     EXPECT_EQ(twenty.bind, one.bind);
     // Without the cache each cube would send its four colours and its shininess.
     EXPECT_LT(twenty.material, 20 * 5);
+}
+
+// Opaque cubes apart from each other are drawn grouped by colour: one diffuse call per colour,
+// however many cubes alternate between them.
+TEST_F(StateCallCount, AlternatingColoursOfSeparateCubesChangeOncePerColour) {
+    const StateCalls four = SecondFrame(4, 4);
+    const StateCalls twenty = SecondFrame(20, 4);
+    EXPECT_EQ(twenty.material, four.material);
+    EXPECT_LT(twenty.material, 20);
 }
 
 } // namespace
