@@ -1,0 +1,137 @@
+// JPEG files through libjpeg. The library reports errors by a long jump: the functions that call
+// it hold no object with a destructor between the jump's target and the library's frames.
+
+#include <cstdio>
+#include <csetjmp>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include <jpeglib.h>
+
+#include "platform/GraphicsCodec.h"
+
+namespace vantor {
+
+namespace {
+
+constexpr std::size_t kMaxJPEGBytes = std::size_t{1} << 30;
+
+struct TJpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr info) {
+    auto* error = reinterpret_cast<TJpegError*>(info->err);
+    error->manager.format_message(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+// Warnings (level -1) are kept: a JPEG decoded with warnings is truncated or corrupt.
+void OnJpegMessage(j_common_ptr info, int level) {
+    auto* error = reinterpret_cast<TJpegError*>(info->err);
+    if (level < 0) {
+        if (error->manager.num_warnings == 0) error->manager.format_message(info, error->message);
+        ++error->manager.num_warnings;
+    }
+}
+
+void InitError(TJpegError& error) {
+    jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnJpegError;
+    error.manager.emit_message = OnJpegMessage;
+    error.message[0] = 0;
+}
+
+// Empty on success, else the problem.
+const char* DecodeInto(const std::uint8_t* data, std::size_t size, TDecodedPicture* out,
+                       TJpegError* error) {
+    jpeg_decompress_struct info;
+    info.err = &error->manager;
+    if (setjmp(error->jump)) {
+        jpeg_destroy_decompress(&info);
+        return error->message;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    if (info.image_width > unsigned(kMaxPictureSide) || info.image_height > unsigned(kMaxPictureSide)) {
+        std::snprintf(error->message, sizeof error->message, "size %u x %u above %d",
+                      info.image_width, info.image_height, kMaxPictureSide);
+        jpeg_destroy_decompress(&info);
+        return error->message;
+    }
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    out->width = int(info.output_width);
+    out->height = int(info.output_height);
+    out->format = pf24bit;
+    const std::size_t stride = std::size_t(info.output_width) * 3;
+    out->pixels.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = &out->pixels[info.output_scanline * stride];
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return error->manager.num_warnings > 0 ? error->message : "";
+}
+
+const char* EncodeInto(int width, int height, TPixelFormat format, const std::uint8_t* pixels,
+                       unsigned char** buffer, unsigned long* size, TJpegError* error) {
+    jpeg_compress_struct info;
+    info.err = &error->manager;
+    if (setjmp(error->jump)) {
+        jpeg_destroy_compress(&info);
+        return error->message;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, buffer, size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = format == pf32bit ? 4 : 3;
+    info.in_color_space = format == pf32bit ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t stride = std::size_t(width) * std::size_t(info.input_components);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<std::uint8_t*>(pixels + info.next_scanline * stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return "";
+}
+
+} // namespace
+
+TDecodedPicture DecodeJPEG(std::istream& stream) {
+    std::vector<std::uint8_t> bytes = ReadStreamBytes(stream, kMaxJPEGBytes);
+    if (bytes.empty()) throw EInvalidGraphic("JPEG stream: no data");
+    TDecodedPicture out;
+    TJpegError error;
+    InitError(error);
+    const char* problem = DecodeInto(bytes.data(), bytes.size(), &out, &error);
+    if (problem[0] != 0) throw EInvalidGraphic(std::string("JPEG stream: ") + problem);
+    return out;
+}
+
+void EncodeJPEG(std::ostream& stream, int width, int height, TPixelFormat format,
+                const std::uint8_t* pixels) {
+    if (width <= 0 || height <= 0)
+        throw EInvalidGraphic("JPEG stream: an empty picture cannot be written");
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    TJpegError error;
+    InitError(error);
+    const char* problem = EncodeInto(width, height, format, pixels, &buffer, &size, &error);
+    if (problem[0] == 0) stream.write(reinterpret_cast<const char*>(buffer), std::streamsize(size));
+    std::free(buffer);
+    if (problem[0] != 0) throw EInvalidGraphic(std::string("JPEG stream: ") + problem);
+    if (!stream) throw EInvalidGraphic("JPEG stream: cannot be written");
+}
+
+} // namespace vantor

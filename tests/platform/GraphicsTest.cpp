@@ -1,0 +1,241 @@
+#include "platform/Graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/ClassRegistry.h"
+#include "platform/Properties.h"
+
+namespace vantor {
+namespace {
+
+// A 3 x 2 picture with six different colours (and alpha for 32 bits).
+std::unique_ptr<TBitmap> SamplePicture(TPixelFormat format) {
+    auto sample = std::make_unique<TBitmap>(3, 2, format);
+    TBitmap& bitmap = *sample;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            std::uint8_t* p = bitmap.ScanLine(y) + x * bitmap.BytesPerPixel();
+            p[0] = std::uint8_t(10 + 40 * x), p[1] = std::uint8_t(20 + 100 * y), p[2] = std::uint8_t(200 - 30 * x);
+            if (format == pf32bit) p[3] = std::uint8_t(60 * (x + y));
+        }
+    return sample;
+}
+
+std::string Bytes(const TGraphic& graphic) {
+    std::ostringstream s;
+    graphic.SaveToStream(s);
+    return s.str();
+}
+
+bool SamePixels(const TBitmap& a, const TBitmap& b, int tolerance = 0) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
+        return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int i = 0; i < a.Width() * a.BytesPerPixel(); ++i)
+            if (std::abs(a.ScanLine(y)[i] - b.ScanLine(y)[i]) > tolerance) return false;
+    return true;
+}
+
+template <class T>
+std::unique_ptr<T> Decoded(const std::string& bytes) {
+    auto graphic = std::make_unique<T>();
+    std::istringstream s(bytes);
+    graphic->LoadFromStream(s);
+    return graphic;
+}
+
+TEST(Graphics, EachFormatReadsBackWhatItWrote) {
+    for (TPixelFormat format : {pf24bit, pf32bit}) {
+        auto sample = SamplePicture(format);
+        EXPECT_TRUE(SamePixels(*Decoded<TBitmap>(Bytes(*sample)), *sample)) << "BMP " << int(format);
+        TPngImage png;
+        png.Assign(sample.get());
+        EXPECT_TRUE(SamePixels(*Decoded<TPngImage>(Bytes(png)), *sample)) << "PNG " << int(format);
+    }
+    // JPEG is lossy and has no alpha: a smooth picture comes back close.
+    TJpegImage jpeg;
+    jpeg.SetSize(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* p = jpeg.ScanLine(y) + 3 * x;
+            p[0] = std::uint8_t(8 * x), p[1] = std::uint8_t(8 * y), p[2] = 128;
+        }
+    EXPECT_TRUE(SamePixels(*Decoded<TJpegImage>(Bytes(jpeg)), jpeg, 12));
+}
+
+// Hand-made BMP files: the 54-byte header of a 40-byte info header, then what follows.
+std::string Bmp(int width, int height, int bpp, std::uint32_t compression, std::string tail,
+                std::uint32_t colorsUsed = 0, std::uint32_t offBits = 0, std::uint32_t sizeImage = 0) {
+    std::string s = "BM";
+    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF); };
+    auto put16 = [&](std::uint32_t v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); };
+    put32(54 + std::uint32_t(tail.size()));
+    put32(0);
+    put32(offBits);
+    put32(40);
+    put32(std::uint32_t(width));
+    put32(std::uint32_t(height));
+    put16(1);
+    put16(std::uint32_t(bpp));
+    put32(compression);
+    put32(sizeImage);
+    put32(0);
+    put32(0);
+    put32(colorsUsed);
+    put32(0);
+    return s + tail;
+}
+
+TEST(Graphics, BmpPalettesRunLengthAndBitFieldsDecode) {
+    // 8-bit, two palette colours, one row of two pixels (padded to 4 bytes), then a second file.
+    std::string palette = std::string("\x01\x02\x03\x00\x0A\x0B\x0C\x00", 8);
+    std::string two = Bmp(2, 1, 8, 0, palette + std::string("\x01\x00\x00\x00", 4), 2) +
+                      Bmp(1, 1, 24, 0, std::string("\x07\x08\x09\x00", 4));
+    std::istringstream stream(two);
+    TBitmap first, second;
+    first.LoadFromStream(stream);
+    second.LoadFromStream(stream);
+    EXPECT_EQ(first.ScanLine(0)[0], 0x0A);
+    EXPECT_EQ(first.ScanLine(0)[3], 0x01);
+    EXPECT_EQ(second.ScanLine(0)[2], 0x09);
+
+    // Run-length 8: a run of three of colour 1, end of bitmap.
+    std::string rle = palette + std::string("\x03\x01\x00\x01", 4);
+    auto runs = Decoded<TBitmap>(Bmp(3, 1, 8, 1, rle, 2, 0, 4));
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(runs->ScanLine(0)[3 * x], 0x0A);
+
+    // 16-bit 5-6-5 bit fields: pure green.
+    std::string fields = std::string("\x00\xF8\x00\x00\xE0\x07\x00\x00\x1F\x00\x00\x00", 12);
+    auto green = Decoded<TBitmap>(Bmp(1, 1, 16, 3, fields + std::string("\xE0\x07\x00\x00", 4)));
+    EXPECT_EQ(green->ScanLine(0)[1], 255);
+    EXPECT_EQ(green->ScanLine(0)[2], 0);
+}
+
+TEST(Graphics, HostileBmpFilesAreRefusedWithTheirProblem) {
+    std::string palette = std::string("\x01\x02\x03\x00\x0A\x0B\x0C\x00", 8);
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"empty", "", "truncated file header"},
+        {"no signature", "XY" + Bmp(1, 1, 24, 0, "\0\0\0\0").substr(2), "signature"},
+        {"width above limit", Bmp(16385, 1, 24, 0, ""), "above 16384"},
+        {"height above limit", Bmp(1, -16385, 24, 0, ""), "above 16384"},
+        {"negative width", Bmp(-4, 1, 24, 0, ""), "empty or negative"},
+        {"zero height", Bmp(4, 0, 24, 0, ""), "empty or negative"},
+        {"lying size", Bmp(1000, 1000, 24, 0, std::string(64, '\0')), "truncated pixel data"},
+        {"odd bit count", Bmp(1, 1, 7, 0, "\0\0\0\0"), "bits per pixel"},
+        {"palette too large", Bmp(1, 1, 1, 0, "", 3), "palette of 3 colours"},
+        {"index past palette", Bmp(1, 1, 8, 0, palette + std::string("\x05\0\0\0", 4), 2),
+         "palette index 5"},
+        {"zero bit mask", Bmp(1, 1, 16, 3, std::string(12, '\0') + "\0\0\0\0"), "mask is zero"},
+        {"offset inside headers", Bmp(1, 1, 24, 0, "\0\0\0\0", 0, 20), "inside the headers"},
+        {"offset past the end", Bmp(1, 1, 24, 0, "\0\0\0\0", 0, 5000), "truncated gap"},
+        {"run past the row", Bmp(2, 1, 8, 1, palette + std::string("\x09\x01\x00\x01", 4), 2, 0, 4),
+         "past the picture"},
+        {"run-length top-down", Bmp(2, -1, 8, 1, palette, 2, 0, 4), "top-down"},
+    };
+    for (const Row& row : rows) {
+        auto bitmap = SamplePicture(pf24bit);
+        std::istringstream s(row.bytes);
+        try {
+            bitmap->LoadFromStream(s);
+            ADD_FAILURE() << row.name << ": accepted";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(std::string(e.what()).find(row.says), std::string::npos)
+                << row.name << ": " << e.what();
+        }
+        EXPECT_TRUE(SamePixels(*bitmap, *SamplePicture(pf24bit))) << row.name << ": picture lost";
+    }
+}
+
+TEST(Graphics, CorruptPngAndJpegAreRefusedAndNameTheFile) {
+    TPngImage png;
+    png.Assign(SamplePicture(pf24bit).get());
+    std::string pngBytes = Bytes(png);
+    TJpegImage jpeg;
+    jpeg.Assign(SamplePicture(pf24bit).get());
+    std::string jpegBytes = Bytes(jpeg);
+    // A PNG whose header claims 20000 x 1 (its check sum no longer matching either).
+    std::string wide = pngBytes;
+    wide[16] = 0, wide[17] = 0, wide[18] = char(0x4E), wide[19] = char(0x20);
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string extension;
+    };
+    const Row rows[] = {
+        {"truncated png", pngBytes.substr(0, pngBytes.size() / 2), "png"},
+        {"wide png", wide, "png"},
+        {"garbage png", std::string(100, 'x'), "png"},
+        {"truncated jpeg", jpegBytes.substr(0, jpegBytes.size() / 2), "jpg"},
+        {"garbage jpeg", std::string(100, 'x'), "jpeg"},
+        {"empty jpeg", "", "jpg"},
+    };
+    auto dir = std::filesystem::temp_directory_path();
+    for (const Row& row : rows) {
+        std::string path = (dir / (std::string("vantor-hostile.") + row.extension)).string();
+        { std::ofstream(path, std::ios::binary) << row.bytes; }
+        TPicture picture;
+        picture.SetGraphic(&png);
+        try {
+            picture.LoadFromFile(path);
+            ADD_FAILURE() << row.name << ": accepted";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << row.name << ": " << e.what();
+        }
+        ASSERT_NE(picture.Graphic(), nullptr) << row.name;
+        EXPECT_EQ(picture.Width(), 3) << row.name;
+        std::remove(path.c_str());
+    }
+}
+
+TEST(Graphics, PictureChoosesItsClassByExtensionAndStreamsLosslessly) {
+    EXPECT_EQ(FindGraphicClass("BMP"), &CreateGraphic<TBitmap>);
+    EXPECT_EQ(FindGraphicClass("jpeg"), &CreateGraphic<TJpegImage>);
+    EXPECT_EQ(FindGraphicClass("gif"), nullptr);
+    TPicture unknown;
+    EXPECT_THROW(unknown.LoadFromFile("picture.gif"), EInvalidGraphic);
+
+    // A JPEG in a picture is written in the form as PNG data: it reads back pixel for pixel.
+    TJpegImage jpeg;
+    jpeg.Assign(SamplePicture(pf24bit).get());
+    TPicture picture;
+    picture.SetGraphic(&jpeg);
+    std::vector<std::uint8_t> data;
+    struct Capture : TFiler {
+        std::vector<std::uint8_t>* out;
+        std::function<void(std::span<const std::uint8_t>)> reader;
+        void DefineBinaryProperty(const std::string& name, const TBinaryRead& read,
+                                  const TBinaryWrite& write, bool hasData) override {
+            EXPECT_EQ(name, "Data");
+            if (hasData) *out = write();
+            reader = read;
+        }
+    } capture;
+    capture.out = &data;
+    picture.DefineProperties(capture);
+    TPicture copy;
+    copy.DefineProperties(capture);
+    capture.reader(data);
+    ASSERT_NE(dynamic_cast<TJpegImage*>(copy.Graphic()), nullptr);
+    EXPECT_TRUE(SamePixels(*static_cast<TBitmap*>(copy.Graphic()), jpeg));
+    // Bad data keeps what the picture had.
+    std::vector<std::uint8_t> bad = data;
+    bad.resize(bad.size() / 2);
+    EXPECT_THROW(capture.reader(bad), EReadError);
+    EXPECT_EQ(copy.Width(), 3);
+    bad = {5, 'T', 'F', 'o', 'o', 'x'};
+    EXPECT_THROW(capture.reader(bad), EReadError);
+}
+
+} // namespace
+} // namespace vantor
