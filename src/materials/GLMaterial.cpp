@@ -124,6 +124,11 @@ const TClassInfo& TGLMaterial::StaticClass() {
                     .Stored(ownStored);
                 b.Set("MaterialOptions", &TGLMaterial::MaterialOptions,
                       &TGLMaterial::SetMaterialOptions, kMaterialOptionInfo);
+                b.Object("Texture", &TGLMaterial::Texture)
+                    .Stored(std::function<bool(const TObject*)>([](const TObject* o) {
+                        auto* m = static_cast<const TGLMaterial*>(o);
+                        return m->OwnPropertiesStored() && m->HasTexture();
+                    }));
                 b.Enumeration("FaceCulling", &TGLMaterial::FaceCulling,
                               &TGLMaterial::SetFaceCulling, kFaceCullingInfo)
                     .Default(fcBufferDefault);
@@ -131,6 +136,10 @@ const TClassInfo& TGLMaterial::StaticClass() {
                             &TGLMaterial::SetMaterialLibrary);
                 b.String("LibMaterialName", &TGLMaterial::LibMaterialName,
                          &TGLMaterial::SetLibMaterialName);
+                b.Collection("TextureEx", &TGLMaterial::TextureEx)
+                    .Stored(std::function<bool(const TObject*)>([](const TObject* o) {
+                        return static_cast<const TGLMaterial*>(o)->HasTextureEx();
+                    }));
             });
         // Scene objects create their material through the registry, as its owner.
         cls.SetFactory([](TComponent* owner) -> TObject* { return new TGLMaterial(owner); });
@@ -152,6 +161,33 @@ TGLMaterial::~TGLMaterial() {
 TGLFaceProperties* TGLMaterial::BackProperties() const {
     if (!back_) back_ = std::make_unique<TGLFaceProperties>(const_cast<TGLMaterial*>(this));
     return back_.get();
+}
+
+TGLTexture* TGLMaterial::Texture() const {
+    if (!texture_) texture_ = std::make_unique<TGLTexture>(const_cast<TGLMaterial*>(this));
+    return texture_.get();
+}
+
+void TGLMaterial::SetTexture(const TGLTexture* value) {
+    if (value == nullptr) {
+        texture_.reset();
+        return;
+    }
+    Texture()->Assign(value);
+}
+
+TGLTextureEx* TGLMaterial::TextureEx() const {
+    if (!texture_ex_) texture_ex_ = std::make_unique<TGLTextureEx>(const_cast<TGLMaterial*>(this));
+    return texture_ex_.get();
+}
+
+void TGLMaterial::SetTextureEx(const TGLTextureEx* value) {
+    if (value != nullptr || texture_ex_ != nullptr) TextureEx()->Assign(value);
+}
+
+bool TGLMaterial::MainTextureUsed() const {
+    return texture_ != nullptr &&
+           (texture_ex_ == nullptr || !texture_ex_->IsTextureEnabledAtUnit(0));
 }
 
 void TGLMaterial::SetBackProperties(const TGLFaceProperties& value) {
@@ -230,6 +266,10 @@ void TGLMaterial::Assign(const TPersistent* source) {
     front_->Assign(src->front_.get());
     blending_mode_ = src->blending_mode_;
     options_ = src->options_;
+    if (src->texture_)
+        Texture()->Assign(src->texture_.get());
+    else
+        texture_.reset();
     face_culling_ = src->face_culling_;
     if (src->library_ != library_) {
         if (library_ != nullptr) library_->UnregisterReferrer(this);
@@ -237,6 +277,7 @@ void TGLMaterial::Assign(const TPersistent* source) {
         if (library_ != nullptr) library_->RegisterReferrer(this);
     }
     SetLibMaterialName(src->lib_material_name_);
+    if (src->texture_ex_ != nullptr || texture_ex_ != nullptr) TextureEx()->Assign(src->TextureEx());
     SignalChange(this);
 }
 
@@ -320,6 +361,11 @@ void TGLMaterial::Apply(TRenderContextInfo& rci) {
             ++rci.FogOffDepth;
         }
     }
+
+    if (MainTextureUsed())
+        texture_->Apply(rci);
+    else if (texture_ex_ != nullptr && texture_ex_->Count() > 0)
+        texture_ex_->Apply(rci);
 }
 
 bool TGLMaterial::Revert(TRenderContextInfo& rci) {
@@ -332,10 +378,16 @@ bool TGLMaterial::Revert(TRenderContextInfo& rci) {
     if (options_.Contains(moIgnoreFog) && rci.FogOffDepth > 0) {
         if (--rci.FogOffDepth == 0) rci.States->EnableCap(capFog);
     }
+    if (MainTextureUsed() && texture_->Enabled())
+        texture_->Revert(rci);
+    else if (texture_ex_ != nullptr)
+        texture_ex_->Revert(rci);
     return false;
 }
 
-void TGLMaterial::ReleaseTextureHandles() {}
+void TGLMaterial::ReleaseTextureHandles() {
+    if (texture_) texture_->ReleaseTextureName();
+}
 
 bool TGLMaterial::OrderFreeState(const TRenderContextInfo& rci, std::uint64_t& key) const {
     // Anything Apply sets beyond the front colours and polygon mode (back colours, blending,

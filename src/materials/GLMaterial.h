@@ -6,8 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "scene/GLColor.h"
+#include "materials/GLTexture.h"
 #include "platform/Sets.h"
+#include "scene/GLColor.h"
 #include "scene/SceneMaterial.h"
 
 namespace vantor {
@@ -103,6 +104,15 @@ public:
     TFaceCulling FaceCulling() const { return face_culling_; }
     void SetFaceCulling(TFaceCulling value);
 
+    // Created on first read (a new texture is disabled); none frees it, anything else is copied.
+    TGLTexture* Texture() const;
+    bool HasTexture() const { return texture_ != nullptr; }
+    void SetTexture(const TGLTexture* value);
+    // Created on first read.
+    TGLTextureEx* TextureEx() const;
+    bool HasTextureEx() const { return texture_ex_ != nullptr && texture_ex_->Count() > 0; }
+    void SetTextureEx(const TGLTextureEx* value);
+
     TGLMaterialLibrary* MaterialLibrary() const { return library_; }
     // Stores the library and resolves LibMaterialName in it again.
     void SetMaterialLibrary(TGLMaterialLibrary* value);
@@ -134,15 +144,19 @@ private:
     void DropLibraryLink();
     void DropLibrary();
     bool OwnPropertiesStored() const { return linked_ == nullptr; }
+    // Whether the main texture is used: it exists and no enabled extra texture takes unit 0.
+    bool MainTextureUsed() const;
 
     mutable std::unique_ptr<TGLFaceProperties> back_;
     std::unique_ptr<TGLFaceProperties> front_;
     TBlendingMode blending_mode_ = bmOpaque;
     TMaterialOptions options_;
     TFaceCulling face_culling_ = fcBufferDefault;
+    mutable std::unique_ptr<TGLTexture> texture_;
     TGLMaterialLibrary* library_ = nullptr;
     std::string lib_material_name_;
     TGLLibMaterial* linked_ = nullptr;
+    mutable std::unique_ptr<TGLTextureEx> texture_ex_;
 };
 
 } // namespace vantor

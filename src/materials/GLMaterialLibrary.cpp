@@ -143,6 +143,9 @@ TGLLibMaterial::TGLLibMaterial(TCollection* collection) : TCollectionItem(collec
         name_ = "LibMaterial";
     name_hash_ = ComputeNameHash(name_);
     material_ = std::make_unique<TGLMaterial>(this);
+    material_->Texture()->OnFileRequest = [this](TObject*, std::string& fileName) {
+        if (TGLMaterialLibrary* library = Library()) library->ResolveTextureFileName(fileName);
+    };
     auto recompute = [this](TObject*) { CalculateTextureMatrix(); };
     texture_offset_ = std::make_unique<TGLCoordinates>(this, TVec4{0, 0, 0, 0}, ckFree);
     texture_offset_->ChangeHandler = recompute;
@@ -270,12 +273,7 @@ void TGLLibMaterial::NotifyUsersOfStructureChange() {
 }
 
 void TGLLibMaterial::CalculateTextureMatrix() {
-    if (texture_offset_->Equals(TVec4{0, 0, 0, 0}) && texture_scale_->Equals(TVec4{1, 1, 1, 0})) {
-        identity_texture_matrix_ = true;
-    } else {
-        identity_texture_matrix_ = false;
-        texture_matrix_ = Mat4ScaleTranslate(texture_scale_->XYZ(), texture_offset_->XYZ());
-    }
+    identity_texture_matrix_ = TextureMatrixFrom(*texture_scale_, *texture_offset_, texture_matrix_);
     NotifyUsers();
 }
 
@@ -300,7 +298,22 @@ void TGLLibMaterial::Apply(TRenderContextInfo& rci) {
             texture2_name_.clear();
         }
     }
-    material_->Apply(rci);
+    TGLTexture* own = material_->Texture();
+    if (second_ != nullptr && second_->material_->Texture()->Enabled()) {
+        if (!identity_texture_matrix_) rci.States->LoadTextureMatrix(texture_matrix_);
+        material_->Apply(rci);
+        TGLTexture* second = second_->material_->Texture();
+        second->ApplyOnUnit(2, rci, second_);
+        if (second->MappingMode() != tmmUser)
+            TexCoordDispatch.MapTexCoordsMain();
+        else if (own->Disabled() || own->MappingMode() != tmmUser)
+            TexCoordDispatch.MapTexCoordsSecond();
+        else
+            TexCoordDispatch.MapTexCoordsDual();
+    } else {
+        if (own->Enabled() && !identity_texture_matrix_) rci.States->LoadTextureMatrix(texture_matrix_);
+        material_->Apply(rci);
+    }
     if (shader != nullptr && shader->Placement() == spAfterMaterial)
         shader->BeginShading(rci, this);
 }
@@ -313,7 +326,13 @@ bool TGLLibMaterial::Revert(TRenderContextInfo& rci) {
         if (shader->Placement() == spAfterMaterial) again = shader->EndShading(rci);
     }
     if (again) return true;
+    if (second_ != nullptr && !TexCoordDispatch.SecondUnitForbidden()) {
+        second_->material_->Texture()->RevertOnUnit(2, rci, second_);
+        TexCoordDispatch.MapTexCoordsMain();
+    }
     material_->Revert(rci);
+    if (material_->Texture()->Enabled() && !identity_texture_matrix_)
+        rci.States->RestoreTextureMatrix();
     if (shader != nullptr && shader->Placement() == spBeforeMaterial)
         return shader->EndShading(rci);
     return false;
@@ -436,8 +455,24 @@ void TGLMaterialLibrary::ResolveTextureFileName(std::string& fileName) {
 
 void TGLMaterialLibrary::Loaded() {
     TGLCadenceAbleComponent::Loaded();
-    for (int i = 0; i < materials_->Count(); ++i)
-        materials_->Items(i)->CalculateTextureMatrix();
+    for (int i = 0; i < materials_->Count(); ++i) {
+        TGLLibMaterial* item = materials_->Items(i);
+        item->CalculateTextureMatrix();
+        TGLMaterial* material = item->Material();
+        if (material->HasTextureEx()) material->TextureEx()->CalculateTextureMatrices();
+    }
+}
+
+TGLLibMaterial* TGLMaterialLibrary::AddBitmapMaterial(const std::string& name, const TGraphic* bitmap) {
+    TGLLibMaterial* item = materials_->Add();
+    item->SetName(name);
+    TGLTexture* texture = item->Material()->Texture();
+    texture->SetMinFilter(miLinearMipmapLinear);
+    texture->SetMagFilter(maLinear);
+    texture->SetTextureMode(tmModulate);
+    texture->SetDisabled(false);
+    if (bitmap != nullptr) texture->Image()->Assign(bitmap);
+    return item;
 }
 
 void TGLMaterialLibrary::RegisterReferrer(TGLMaterial* material) {

@@ -18,9 +18,6 @@ namespace vantor {
 class TGLLibMaterial;
 class TGLMaterialLibrary;
 
-// procedure(Sender; var textureFileName)
-using TTextureNeededEvent = std::function<void(TObject* sender, std::string& textureFileName)>;
-
 enum TGLShaderPlacement : std::uint8_t { spBeforeMaterial, spAfterMaterial, spInsteadOfMaterial };
 
 // A shader that library materials apply around (or instead of) their material. Abstract: concrete
@@ -176,6 +173,9 @@ public:
 
     // The library material of that name, or none.
     TGLLibMaterial* FindMaterial(const std::string& name) const;
+    // A new library material of that name showing the graphic: an enabled, modulating texture
+    // with trilinear mipmaps.
+    TGLLibMaterial* AddBitmapMaterial(const std::string& name, const TGraphic* bitmap);
     // Asks OnTextureNeeded, then looks for a relative file name in the texture folders; the
     // first candidate that exists replaces the name.
     void ResolveTextureFileName(std::string& fileName);
