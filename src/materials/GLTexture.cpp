@@ -94,7 +94,7 @@ void ActiveUnit(GLenum unit) {
 // ---- TGLTexture --------------------------------------------------------------------------------
 
 const TClassInfo& TGLTexture::StaticClass() {
-    static const TClassInfo info = DefineClass<TGLTexture, TGLUpdateAbleObject>(
+    static const TClassInfo info = DefineClass<TGLTexture, TGLSceneTexture>(
         "TGLTexture", [](TClassBuilder<TGLTexture>& b) {
             b.String("ImageClassName", &TGLTexture::ImageClassName, &TGLTexture::SetImageClassName)
                 .Stored(std::function<bool(const TObject*)>([](const TObject* o) {
@@ -134,7 +134,7 @@ const TClassInfo& TGLTexture::StaticClass() {
 }
 
 TGLTexture::TGLTexture(TPersistent* owner)
-    : TGLUpdateAbleObject(owner), env_color_(std::make_unique<TGLColor>(this, TVec4{0, 0, 0, 0})) {
+    : TGLSceneTexture(owner), env_color_(std::make_unique<TGLColor>(this, TVec4{0, 0, 0, 0})) {
     ReplaceImage(TextureImageClassOf<TGLPersistentImage>().Create(this));
 }
 
@@ -235,7 +235,7 @@ bool TGLTexture::IsFloatFormat() const {
 
 void TGLTexture::SignalChange(TObject* sender) {
     if (auto* item = dynamic_cast<TGLTextureExItem*>(Owner())) item->NotifyChange();
-    TGLUpdateAbleObject::SignalChange(sender);
+    TGLSceneTexture::SignalChange(sender);
 }
 
 GLuint TGLTexture::PreparedName() {
@@ -556,7 +556,7 @@ void TGLTexture::Assign(const TPersistent* source) {
         image_->Assign(picture->Graphic());
         return;
     }
-    TGLUpdateAbleObject::Assign(source);
+    TGLSceneTexture::Assign(source);
 }
 
 // ---- TGLTextureExItem --------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "materials/GLTextureImage.h"
 #include "materials/GLTextureTypes.h"
 #include "scene/GLColor.h"
+#include "scene/SceneTexture.h"
 
 namespace vantor {
 
@@ -26,7 +27,7 @@ struct TRenderContextInfo;
 class TGLLibMaterial;
 class TGLMaterial;
 
-class TGLTexture : public TGLUpdateAbleObject {
+class TGLTexture : public TGLSceneTexture {
 public:
     VANTOR_CLASS(TGLTexture)
 
@@ -96,7 +97,10 @@ public:
 
     // ---- Operations ----
     // The texture object, created and brought up to date in the current context.
-    virtual GLuint PreparedName();
+    GLuint PreparedName() override;
+    GLenum ImageTextureTarget() const override { return image_->TextureTarget(); }
+    bool UsesMipmaps() const override { return IsMipmapFilter(min_filter_); }
+    bool HasTextureName() const override { return handle_.GLName() != 0; }
     virtual void ApplyTexParameters(GLenum target);
     virtual void UploadImage(GLenum target);
     GLenum GLInternalFormat() const;

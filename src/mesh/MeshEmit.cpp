@@ -265,7 +265,11 @@ void TFaceGroup::ApplyLightmap(TRenderContextInfo& rci) {
         return;
     }
     Assert(lightmap_index_ < rci.ActiveLightmapLibrary->Materials()->Count(), kVectorFileObjectsUnit);
+    TGLTexture* lightmap = rci.ActiveLightmapLibrary->Materials()->Items(lightmap_index_)->Material()->Texture();
+    Assert(lightmap->Image()->TextureTarget() == GL_TEXTURE_2D, kVectorFileObjectsUnit,
+           "A lightmap is a 2D texture");
     GLEntry.glActiveTextureARB(GL_TEXTURE1);
+    rci.States->BindTextureCached(1, GL_TEXTURE_2D, lightmap->PreparedName());
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     GLEntry.glActiveTextureARB(GL_TEXTURE0);
     m->EnableLightmapUnit();

@@ -10,6 +10,7 @@
 #include "context/XOpenGL.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneTexture.h"
 #include "scene/ScopedValue.h"
 
 namespace vantor {
@@ -415,16 +416,53 @@ void TVantorBuffer::DrawScenePass(const TRectangle& viewport, int dpi, TGLBaseSc
 TRGBAImage TVantorBuffer::ReadFrame() {
     if (!context_ || rendering_ || viewport_.Width < 1 || viewport_.Height < 1) return {};
     CurrentScope current(*context_);
-    const bool swapped = last_frame_presented_ && context_->OutputDevice() != 0 &&
-                         context_->ContextFlags().Contains(cfDoubleBuffered);
-    GLint readBuffer = GL_BACK;
-    glGetIntegerv(GL_DRAW_BUFFER, &readBuffer);
-    glReadBuffer(swapped ? GL_FRONT : GLenum(readBuffer));
+    SelectFrameReadBuffer();
     std::vector<std::uint8_t> pixels(std::size_t(viewport_.Width) * viewport_.Height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, viewport_.Width, viewport_.Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     RaiseOnGLError();
     return TRGBAImage::FromBottomUp(viewport_.Width, viewport_.Height, pixels.data());
+}
+
+void TVantorBuffer::SelectFrameReadBuffer() {
+    const bool swapped = last_frame_presented_ && context_->OutputDevice() != 0 &&
+                         context_->ContextFlags().Contains(cfDoubleBuffered);
+    GLint readBuffer = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &readBuffer);
+    glReadBuffer(swapped ? GL_FRONT : GLenum(readBuffer));
+}
+
+void TVantorBuffer::CopyFrameToTexture(TGLSceneTexture* texture, int xSrc, int ySrc, int width,
+                                       int height, int xDest, int yDest, GLenum target,
+                                       bool fullCopy) {
+    if (!context_ || texture == nullptr || width < 1 || height < 1) return;
+    CurrentScope current(*context_);
+    if (target == 0) target = texture->ImageTextureTarget();
+    const GLenum bindTarget = target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X &&
+                                      target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
+                                  ? GLenum(GL_TEXTURE_CUBE_MAP)
+                                  : target;
+    const bool isNew = !texture->HasTextureName();
+    states_->BindTextureCached(0, bindTarget, texture->PreparedName());
+    SelectFrameReadBuffer();
+    if (isNew || fullCopy) {
+        std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(xSrc, ySrc, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (!texture->UsesMipmaps()) {
+            glTexImage2D(target, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        } else if (GLCaps.SGIS_generate_mipmap && target == GL_TEXTURE_2D) {
+            glTexParameteri(target, GL_GENERATE_MIPMAP_SGIS, 1);
+            glTexImage2D(target, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        } else {
+            gluBuild2DMipmaps(target, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    } else {
+        glCopyTexSubImage2D(target, 0, xDest, yDest, xSrc, ySrc, width, height);
+    }
+    DrainGLErrors();
 }
 
 } // namespace vantor

@@ -24,6 +24,7 @@
 namespace vantor {
 
 class TGLBaseSceneObject;
+class TGLSceneTexture;
 
 enum TContextOption : std::uint8_t {
     roDoubleBuffer,
@@ -146,6 +147,11 @@ public:
 
     // The pixels of the last frame, top row first (an empty image without a context or frame).
     TRGBAImage ReadFrame();
+    // Copies the width x height block at (xSrc, ySrc) of the last frame into the texture at
+    // (xDest, yDest) of target (a cube-map face, or 0 for the image's own target). A new texture,
+    // or a full copy, gets the block as its whole image (with mipmaps when its filter wants them).
+    void CopyFrameToTexture(TGLSceneTexture* texture, int xSrc, int ySrc, int width, int height,
+                            int xDest, int yDest, GLenum target = 0, bool fullCopy = false);
 
     // ---- Picking and screen/world conversion (BufferPicking.cpp) ----
     // The objects drawn inside the rectangle, by a selection-mode pass sized for about
@@ -201,6 +207,8 @@ private:
         field = value;
         NotifyStructuralChange();
     }
+    // Makes the buffer that holds the last frame the one read from.
+    void SelectFrameReadBuffer();
     // Sets a capability through the cache and directly, so that both agree.
     void ForceCap(TGLCapability cap, bool on);
     bool OwnerDesigning() const;

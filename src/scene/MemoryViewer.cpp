@@ -50,6 +50,10 @@ void TGLNonVisualViewer::SetHeight(int value) {
     BufferStructureChanged();
 }
 
+void TGLNonVisualViewer::CopyFrameToTexture(TGLSceneTexture* texture) {
+    buffer_->CopyFrameToTexture(texture, 0, 0, width_, height_, 0, 0);
+}
+
 void TGLMemoryViewer::Render(TGLBaseSceneObject* base) {
     TVantorBuffer& buffer = *Buffer();
     if (!buffer.HasContext()) {

@@ -8,7 +8,7 @@
 
 namespace vantor {
 
-class TGLTexture;
+class TGLSceneTexture;
 
 class TGLNonVisualViewer : public TComponent {
 public:
@@ -29,6 +29,8 @@ public:
     void SetHeight(int value);
 
     virtual void Render(TGLBaseSceneObject* base = nullptr) = 0;
+    // Copies the whole Width x Height frame into the texture.
+    virtual void CopyFrameToTexture(TGLSceneTexture* texture);
     // The pixels of the last frame, top row first.
     TRGBAImage ReadFrame() { return buffer_->ReadFrame(); }
 
