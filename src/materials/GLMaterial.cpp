@@ -391,9 +391,11 @@ void TGLMaterial::ReleaseTextureHandles() {
 
 bool TGLMaterial::OrderFreeState(const TRenderContextInfo& rci, std::uint64_t& key) const {
     // Anything Apply sets beyond the front colours and polygon mode (back colours, blending,
-    // lighting or fog switched off, a library material) makes the drawing order matter.
+    // lighting or fog switched off, a library material, a texture) makes the drawing order matter.
     const bool culls = face_culling_ == fcCull || (face_culling_ == fcBufferDefault && rci.CullBackFaces);
     if (linked_ != nullptr || blending_mode_ != bmOpaque || !options_.Empty() || !culls) return false;
+    // Textures bind per material.
+    if ((texture_ != nullptr && texture_->Enabled()) || HasTextureEx()) return false;
     const TGLFaceProperties& f = *front_;
     const TVec4 colours[4] = {f.Emission()->Color(), f.Ambient()->Color(), f.Diffuse()->Color(),
                               f.Specular()->Color()};
