@@ -1,4 +1,4 @@
-// Published properties and class registration of the quadric family.
+// Published properties and class registration of the quadric family and the polygon.
 #include "objects/GLGeomObjects.h"
 
 #include "platform/Properties.h"
@@ -45,6 +45,11 @@ const TEnumInfo& CapTypeNames() {
 }
 const TEnumInfo& FrustrumPartNames() {
     static const TEnumInfo info("TFrustrumPart", {"fpTop", "fpBottom", "fpFront", "fpBack", "fpLeft", "fpRight"});
+    return info;
+}
+
+const TEnumInfo& PolygonPartNames() {
+    static const TEnumInfo info("TPolygonPart", {"ppTop", "ppBottom"});
     return info;
 }
 
@@ -178,12 +183,21 @@ const TClassInfo& TGLFrustrum::StaticClass() {
     return info;
 }
 
+const TClassInfo& TGLPolygon::StaticClass() {
+    using P = TGLPolygon;
+    static const TClassInfo info = DefineClass<P, TGLPolygonBase>("TGLPolygon", [](TClassBuilder<P>& b) {
+        b.Set("Parts", &P::Parts, &P::SetParts, PolygonPartNames()).Default(TPolygonParts{ppTop, ppBottom});
+    });
+    return info;
+}
+
 namespace {
 const TClassRegistration registrations[] = {
     TClassRegistration(TGLSphere::StaticClass()),   TClassRegistration(TGLCylinder::StaticClass()),
     TClassRegistration(TGLCone::StaticClass()),     TClassRegistration(TGLTorus::StaticClass()),
     TClassRegistration(TGLDisk::StaticClass()),     TClassRegistration(TGLArrowLine::StaticClass()),
     TClassRegistration(TGLAnnulus::StaticClass()),  TClassRegistration(TGLFrustrum::StaticClass()),
+    TClassRegistration(TGLPolygon::StaticClass()),
 };
 } // namespace
 

@@ -1,11 +1,13 @@
 #pragma once
 // Solids with circular cross-sections: the GLU-drawn quadrics (cylinder, cone, annulus, arrow,
-// disk) and the parametric solids that emit their own triangles (sphere, torus, frustum).
+// disk) and the parametric solids that emit their own triangles (sphere, torus, frustum); and the
+// filled node polygon.
 // Each compiles its geometry into the object's display list; every setter that changes a value
 // invalidates that list.
 
 #include <cstdint>
 
+#include "objects/GLLines.h"
 #include "objects/GLObjects.h"
 #include "platform/Sets.h"
 #include "scene/SceneObject.h"
@@ -364,6 +366,26 @@ private:
     float height_ = 0.5f;
     TFrustrumParts parts_{fpTop, fpBottom, fpFront, fpBack, fpLeft, fpRight};
     TNormalDirection normal_direction_ = ndOutside;
+};
+
+enum TPolygonPart : std::uint8_t { ppTop, ppBottom };
+using TPolygonParts = TSet<TPolygonPart>;
+
+// The nodes as one filled polygon (through a spline when SplineMode is curved), its top facing
+// the nodes' plane normal and its bottom the other way.
+class TGLPolygon : public TGLPolygonBase {
+public:
+    VANTOR_CLASS(TGLPolygon)
+    explicit TGLPolygon(TComponent* owner) : TGLPolygonBase(owner) {}
+
+    TPolygonParts Parts() const { return parts_; }
+    void SetParts(TPolygonParts value) { StoreAndInvalidate(parts_, value); }
+
+    void Assign(const TPersistent* source) override;
+    void EmitGeometry(TRenderContextInfo& rci) override;
+
+private:
+    TPolygonParts parts_{ppTop, ppBottom};
 };
 
 } // namespace vantor

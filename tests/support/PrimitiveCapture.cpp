@@ -8,6 +8,7 @@ namespace vantor::test {
 
 std::vector<TCapturedPrimitive> CapturePrimitives(const std::function<void()>& draw, float extent) {
     constexpr int kSize = 64;
+    constexpr int kVertexSize = 11;  // x, y, z, RGBA, STRQ
     std::unique_ptr<TGLContext> context = NewOffscreenContext(kSize, kSize);
     TCurrent current(*context);
     std::vector<GLfloat> buffer(1 << 20);
@@ -18,7 +19,7 @@ std::vector<TCapturedPrimitive> CapturePrimitives(const std::function<void()>& d
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_LIGHTING);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
     draw();
     const GLint count = glRenderMode(GL_RENDER);
@@ -30,7 +31,8 @@ std::vector<TCapturedPrimitive> CapturePrimitives(const std::function<void()>& d
         const float s = 2 * extent / kSize;
         p.Points.push_back({v[0] * s - extent, v[1] * s - extent, -(2 * v[2] - 1) * extent});
         p.Colors.push_back({v[3], v[4], v[5], v[6]});
-        i += 7;
+        p.TexCoords.push_back({v[7], v[8], v[9], v[10]});
+        i += kVertexSize;
     };
     while (i < count) {
         const auto token = static_cast<GLint>(buffer[static_cast<std::size_t>(i++)]);
@@ -56,7 +58,7 @@ std::vector<TCapturedPrimitive> CapturePrimitives(const std::function<void()>& d
             ++i;
             continue;
         default:  // bitmaps and pixel rectangles: one vertex, not geometry
-            i += 7;
+            i += kVertexSize;
             continue;
         }
         result.push_back(std::move(p));

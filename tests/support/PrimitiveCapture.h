@@ -1,6 +1,7 @@
 #pragma once
 // What a piece of drawing code sends to OpenGL, read back through feedback mode: each point,
-// line and polygon with its vertices (in the drawing's own coordinates) and colours.
+// line and polygon with its vertices (in the drawing's own coordinates), colours and texture
+// coordinates.
 
 #include <GL/gl.h>
 
@@ -17,6 +18,7 @@ struct TCapturedPrimitive {
     TPrimitiveKind Kind;
     std::vector<TVec3> Points;
     std::vector<TVec4> Colors;
+    std::vector<TVec4> TexCoords;
 };
 
 // Runs draw with an off-screen context current, lighting off and an orthographic box of half
