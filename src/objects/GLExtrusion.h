@@ -1,13 +1,17 @@
 #pragma once
-// Solids swept from node paths: the pipe, a circular cross-section swept along the polyline or
-// the cubic spline through its nodes, each node widening the tube and optionally colouring it.
+// Solids swept from node paths and contours: the pipe, a circular cross-section swept along the
+// polyline or the cubic spline through its nodes, each node widening the tube and optionally
+// colouring it; the solid of revolution, a profile turned about the Y axis (rising as it turns
+// when asked); and the extrusion, merged contours pushed along Z with caps.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "objects/GLGeomObjects.h"
 #include "objects/GLLines.h"
+#include "objects/GLMultiPolygon.h"
 #include "platform/Sets.h"
 #include "scene/GLColor.h"
 
@@ -106,6 +110,100 @@ private:
     int slices_ = 16;
     float radius_ = 1;
     TPipeNodesColorMode nodes_color_mode_ = pncmNone;
+};
+
+enum TRevolutionSolidPart : std::uint8_t { rspOutside, rspInside, rspStartPolygon, rspStopPolygon };
+using TRevolutionSolidParts = TSet<TRevolutionSolidPart>;
+
+// The profile nodes (X the distance from the axis, Y the height) turned about the Y axis from
+// StartAngle to StopAngle, optionally closed by the profile at both ends.
+class TGLRevolutionSolid : public TGLPolygonBase {
+public:
+    VANTOR_CLASS(TGLRevolutionSolid)
+
+    explicit TGLRevolutionSolid(TComponent* owner) : TGLPolygonBase(owner) {}
+
+    TRevolutionSolidParts Parts() const { return parts_; }
+    void SetParts(TRevolutionSolidParts value) { StoreAndInvalidate(parts_, value); }
+    // Degrees; a start beyond the stop moves the stop along, and a stop before the start the start.
+    float StartAngle() const { return start_angle_; }
+    void SetStartAngle(float value);
+    float StopAngle() const { return stop_angle_; }
+    void SetStopAngle(float value);
+    // Rise along Y per full turn.
+    float YOffsetPerTurn() const { return y_offset_per_turn_; }
+    void SetYOffsetPerTurn(float value) { StoreAndInvalidate(y_offset_per_turn_, value); }
+    // Steps per full turn; values <= 0 are ignored.
+    int Slices() const { return slices_; }
+    void SetSlices(int value);
+    TNormalSmoothing Normals() const { return normals_; }
+    void SetNormals(TNormalSmoothing value) { StoreAndInvalidate(normals_, value); }
+    TNormalDirection NormalDirection() const { return normal_direction_; }
+    void SetNormalDirection(TNormalDirection value) { StoreAndInvalidate(normal_direction_, value); }
+
+    void Assign(const TPersistent* source) override;
+    void EmitGeometry(TRenderContextInfo& rci) override;
+
+    // The most rings one band of the swept surface may have; a longer sweep draws no sides.
+    static constexpr int kMaxRings = 1 << 16;
+
+private:
+    struct TSweep;
+    void DrawBand(const TSweep& sweep, TVec3 a, TVec3 b, float ta, float tb, bool invert);
+    void DrawCap(float angle, float rise, const TVec3& normal) const;
+
+    TRevolutionSolidParts parts_{rspOutside};
+    float start_angle_ = 0, stop_angle_ = 360, y_offset_per_turn_ = 0;
+    int slices_ = 16;
+    TNormalSmoothing normals_ = nsFlat;
+    TNormalDirection normal_direction_ = ndOutside;
+    // One normal per ring of the previous band, while a smooth solid is drawn.
+    std::vector<TVec3> normal_cache_;
+    bool first_band_ = false;
+};
+
+enum TExtrusionSolidPart : std::uint8_t { espOutside, espInside, espStartPolygon, espStopPolygon };
+using TExtrusionSolidParts = TSet<TExtrusionSolidPart>;
+
+// The merged outlines pushed Height along Z: walls along every outline, the filled outlines as
+// the start (Z = 0) and stop (Z = Height) caps.
+class TGLExtrusionSolid : public TMultiPolygonBase {
+public:
+    VANTOR_CLASS(TGLExtrusionSolid)
+
+    explicit TGLExtrusionSolid(TComponent* owner);
+
+    TExtrusionSolidParts Parts() const { return parts_; }
+    void SetParts(TExtrusionSolidParts value) { StoreAndInvalidate(parts_, value); }
+    float Height() const { return height_; }
+    void SetHeight(float value) { StoreAndInvalidate(height_, value); }
+    // Rows of quads along Z; values <= 0 are ignored.
+    int Stacks() const { return stacks_; }
+    void SetStacks(int value);
+    TNormalSmoothing Normals() const { return normals_; }
+    void SetNormals(TNormalSmoothing value) { StoreAndInvalidate(normals_, value); }
+    TNormalDirection NormalDirection() const { return normal_direction_; }
+    void SetNormalDirection(TNormalDirection value) { StoreAndInvalidate(normal_direction_, value); }
+    // Degrees; smooth walls turning by more than this meet at a hard edge. Taken at the next
+    // rebuild: setting it does not invalidate the geometry.
+    float MinSmoothAngle() const { return min_smooth_angle_; }
+    void SetMinSmoothAngle(float value);
+
+    // Copies Stacks, Normals, NormalDirection and Parts (not Height, not MinSmoothAngle).
+    void Assign(const TPersistent* source) override;
+    void EmitGeometry(TRenderContextInfo& rci) override;
+
+private:
+    TVec3 SegmentNormal(const TVec3& a, const TVec3& b) const;
+    void DrawWall(const TVec3& a, const TVec3& b, bool swap, float ta, float tb, TVec3& prev) const;
+
+    TExtrusionSolidParts parts_{espOutside};
+    float height_ = 1;
+    int stacks_ = 1;
+    TNormalSmoothing normals_ = nsFlat;
+    TNormalDirection normal_direction_ = ndOutside;
+    float min_smooth_angle_ = 5;
+    float min_smooth_cos_;
 };
 
 } // namespace vantor

@@ -5,16 +5,18 @@
 
 namespace vantor {
 
-namespace {
-
-const TEnumInfo& NormalSmoothingNames() {
+const TEnumInfo& NormalSmoothingInfo() {
     static const TEnumInfo info("TNormalSmoothing", {"nsFlat", "nsSmooth", "nsNone"});
     return info;
 }
-const TEnumInfo& NormalDirectionNames() {
-    static const TEnumInfo info("TNormalDirection", {"ndInside", "ndOutside"});
+
+const TEnumInfo& PolygonPartInfo() {
+    static const TEnumInfo info("TPolygonPart", {"ppTop", "ppBottom"});
     return info;
 }
+
+namespace {
+
 const TEnumInfo& CylinderPartNames() {
     static const TEnumInfo info("TCylinderPart", {"cySides", "cyBottom", "cyTop"});
     return info;
@@ -48,18 +50,13 @@ const TEnumInfo& FrustrumPartNames() {
     return info;
 }
 
-const TEnumInfo& PolygonPartNames() {
-    static const TEnumInfo info("TPolygonPart", {"ppTop", "ppBottom"});
-    return info;
-}
-
 } // namespace
 
 const TClassInfo& TGLQuadricObject::StaticClass() {
     using Q = TGLQuadricObject;
     static const TClassInfo info = DefineClass<Q, TVantorObject>("TGLQuadricObject", [](TClassBuilder<Q>& b) {
-        b.Enumeration("Normals", &Q::Normals, &Q::SetNormals, NormalSmoothingNames()).Default(nsSmooth);
-        b.Enumeration("NormalDirection", &Q::NormalDirection, &Q::SetNormalDirection, NormalDirectionNames())
+        b.Enumeration("Normals", &Q::Normals, &Q::SetNormals, NormalSmoothingInfo()).Default(nsSmooth);
+        b.Enumeration("NormalDirection", &Q::NormalDirection, &Q::SetNormalDirection, NormalDirectionInfo())
             .Default(ndOutside);
     });
     return info;
@@ -175,7 +172,7 @@ const TClassInfo& TGLFrustrum::StaticClass() {
         b.Single("BaseDepth", &F::BaseDepth, &F::SetBaseDepth).Stored(false);
         b.Single("BaseWidth", &F::BaseWidth, &F::SetBaseWidth).Stored(false);
         b.Single("Height", &F::Height, &F::SetHeight).Stored(false);
-        b.Enumeration("NormalDirection", &F::NormalDirection, &F::SetNormalDirection, NormalDirectionNames())
+        b.Enumeration("NormalDirection", &F::NormalDirection, &F::SetNormalDirection, NormalDirectionInfo())
             .Default(ndOutside);
         b.Set("Parts", &F::Parts, &F::SetParts, FrustrumPartNames())
             .Default(TFrustrumParts{fpTop, fpBottom, fpFront, fpBack, fpLeft, fpRight});
@@ -186,7 +183,7 @@ const TClassInfo& TGLFrustrum::StaticClass() {
 const TClassInfo& TGLPolygon::StaticClass() {
     using P = TGLPolygon;
     static const TClassInfo info = DefineClass<P, TGLPolygonBase>("TGLPolygon", [](TClassBuilder<P>& b) {
-        b.Set("Parts", &P::Parts, &P::SetParts, PolygonPartNames()).Default(TPolygonParts{ppTop, ppBottom});
+        b.Set("Parts", &P::Parts, &P::SetParts, PolygonPartInfo()).Default(TPolygonParts{ppTop, ppBottom});
     });
     return info;
 }

@@ -19,6 +19,7 @@ namespace vantor {
 inline constexpr const char* kGLGeomObjectsUnit = "GLGeomObjects";
 
 enum TNormalSmoothing : std::uint8_t { nsFlat, nsSmooth, nsNone };
+const TEnumInfo& NormalSmoothingInfo();
 
 // Turns the two normal settings into GLU quadric state.
 class TGLQuadricObject : public TVantorObject {
@@ -370,6 +371,7 @@ private:
 
 enum TPolygonPart : std::uint8_t { ppTop, ppBottom };
 using TPolygonParts = TSet<TPolygonPart>;
+const TEnumInfo& PolygonPartInfo();
 
 // The nodes as one filled polygon (through a spline when SplineMode is curved), its top facing
 // the nodes' plane normal and its bottom the other way.

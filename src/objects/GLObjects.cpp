@@ -284,12 +284,12 @@ const TEnumInfo& CubePartNames() {
     return info;
 }
 
-const TEnumInfo& NormalDirectionNames() {
+} // namespace
+
+const TEnumInfo& NormalDirectionInfo() {
     static const TEnumInfo info("TNormalDirection", {"ndInside", "ndOutside"});
     return info;
 }
-
-} // namespace
 
 const TClassInfo& TGLDummyCube::StaticClass() {
     using D = TGLDummyCube;
@@ -310,7 +310,7 @@ const TClassInfo& TGLCube::StaticClass() {
         b.Single("CubeDepth", &TGLCube::CubeDepth, &TGLCube::SetCubeDepth).Stored(false);
         b.Set("Parts", &TGLCube::Parts, &TGLCube::SetParts, CubePartNames()).Default(kAllCubeParts);
         b.Enumeration("NormalDirection", &TGLCube::NormalDirection, &TGLCube::SetNormalDirection,
-                      NormalDirectionNames())
+                      NormalDirectionInfo())
             .Default(ndOutside);
     });
     return info;

@@ -68,6 +68,7 @@ using TCubeParts = TSet<TCubePart>;
 inline constexpr TCubeParts kAllCubeParts{cpTop, cpBottom, cpFront, cpBack, cpLeft, cpRight};
 
 enum TNormalDirection : std::uint8_t { ndInside, ndOutside };
+const TEnumInfo& NormalDirectionInfo();
 
 // A solid axis-aligned box centred on the origin, with a full texture square on each face.
 class TGLCube : public TVantorObject {
