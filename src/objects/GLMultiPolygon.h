@@ -25,6 +25,11 @@ public:
     VANTOR_CLASS(TGLContourNodes)
     explicit TGLContourNodes(TPersistent* owner) : TGLNodes(owner) {}
     void NodesChanged() override;
+
+protected:
+    std::unique_ptr<TGLNodes> NewEmpty(TPersistent* owner, const TClassInfo&) const override {
+        return std::make_unique<TGLContourNodes>(owner);
+    }
 };
 
 // One planar loop of points, straight or through a cubic spline.
