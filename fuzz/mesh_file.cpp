@@ -9,16 +9,18 @@
 #include <string>
 
 #include "mesh/ApplicationFileIO.h"
+#include "mesh/GLBaseMesh.h"
 #include "mesh/GLVectorFileObjects.h"
 
 using namespace vantor;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    TMeshObjectList meshes;
+    TGLFreeForm form(nullptr);
+    TMeshObjectList& meshes = form.Meshes();
     std::istringstream in(bytes);
     try {
-        FindFormatForFile("fuzz.vtrm").FileClass(&meshes)->LoadFromStream(in);
+        form.LoadMeshStream("fuzz.vtrm", in);
     } catch (const EFilerError&) {
         return 0;
     }
