@@ -9,13 +9,22 @@ public:
     TScopedValue(V& field, V value) : field_(field), saved_(field) { field_ = value; }
     // Only restores: the caller may change the field meanwhile.
     explicit TScopedValue(V& field) : field_(field), saved_(field) {}
-    ~TScopedValue() { field_ = saved_; }
+    // Leaves the field alone at the end when ownerGone is true by then: the object that held the
+    // field was freed inside the scope.
+    TScopedValue(V& field, V value, const bool& ownerGone)
+        : field_(field), saved_(field), owner_gone_(&ownerGone) {
+        field_ = value;
+    }
+    ~TScopedValue() {
+        if (!owner_gone_ || !*owner_gone_) field_ = saved_;
+    }
     TScopedValue(const TScopedValue&) = delete;
     TScopedValue& operator=(const TScopedValue&) = delete;
 
 private:
     V& field_;
     V saved_;
+    const bool* owner_gone_ = nullptr;
 };
 
 } // namespace vantor

@@ -187,7 +187,8 @@ TGLCadencer::TGLCadencer(TComponent* owner) : TComponent(owner) {
 }
 
 TGLCadencer::~TGLCadencer() {
-    Assert(tick_depth_ == 0, kGLCadencerUnit, "A cadencer cannot be freed inside its own cycle");
+    // Freeing a cadencer inside its own cycle is a programming error, but a destructor cannot
+    // raise it: the running Ticks learn of it through their guards and raise it themselves.
     LeaveSchedule();
     if (scene_) RemoveFreeNotification(scene_);
 }
@@ -318,16 +319,20 @@ void TGLCadencer::IdleTick(TObject*, bool& done) {
 
 void TGLCadencer::Tick() {
     if (tick_depth_ < 0) return;
+    TFreeGuard guard(free_watch_);
+    // Inside a cycle of its own already when called from OnProgress.
+    const bool nested = tick_depth_ != 0;
     if (enabled_) {
         if (sleep_length_ >= 0) SleepMilliseconds(uint32_t(sleep_length_));
         if (mode_ == cmASAP) {
             Application().ProcessMessages();
-            // The messages may have taken this cadencer out of the schedule, or freed it: only
-            // its address is looked at.
-            if (!ListHolds(this)) return;
+            // The messages may have freed this cadencer (a misuse only inside a cycle), or
+            // taken it out of the schedule.
+            if (guard.Freed() && nested) RaiseAssertion(kGLCadencerUnit, kFreedInCycle);
+            if (guard.Freed() || !ListHolds(this)) return;
         }
     }
-    TScopedValue<int32_t> depth(tick_depth_, tick_depth_ + 1);
+    TScopedValue<int32_t> depth(tick_depth_, tick_depth_ + 1, guard.Freed());
     if (!enabled_) return;
 
     double new_time = ComputeTime();
@@ -343,10 +348,12 @@ void TGLCadencer::Tick() {
     while (remaining >= step) {
         last_step_time_ += step;
         if (scene_ && step != 0) {
-            TScopedValue<int32_t> advancing(tick_depth_, -tick_depth_);
+            TScopedValue<int32_t> advancing(tick_depth_, -tick_depth_, guard.Freed());
             scene_->Progress(step, last_step_time_);
         }
+        if (guard.Freed()) RaiseAssertion(kGLCadencerUnit, kFreedInCycle);
         if (OnProgress && !Designing()) OnProgress(this, step, new_time);
+        if (guard.Freed()) RaiseAssertion(kGLCadencerUnit, kFreedInCycle);
         if (step > 0)
             remaining -= step;
         else

@@ -5,6 +5,7 @@
 // (cmApplicationIdle).
 
 #include "platform/Component.h"
+#include "platform/FreeGuard.h"
 #include "platform/XDisplay.h"
 #include "platform/Properties.h"
 #include "scene/GLMisc.h"
@@ -70,6 +71,8 @@ public:
     double LastStepTime() const { return last_step_time_; }
     // Nesting depth of Tick; negative while the scene is being advanced.
     int TickDepth() const { return tick_depth_; }
+    // What Tick raises when the cadencer was freed inside its own cycle.
+    static constexpr const char* kFreedInCycle = "A cadencer cannot be freed inside its own cycle";
 
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
@@ -99,6 +102,7 @@ private:
     double multiplier_before_pause_ = 0;
     double latest_time_ = 0;
     std::int32_t tick_depth_ = 0;
+    TFreeWatch free_watch_;
 };
 
 // The message number registered under "TickGLCadencer".

@@ -2,6 +2,7 @@
 // re-entry.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -41,6 +42,10 @@ protected:
     void TickAt(double t) {
         Clock(t);
         cadencer->Tick();
+    }
+    void FreeCadencer() {
+        delete cadencer;
+        cadencer = nullptr;
     }
     void Clear() {
         sceneSteps.clear();
@@ -244,6 +249,50 @@ TEST_F(CadencerTest, IdleModeReplacesTheIdleHandlerAndClearsItWhenLeaving) {
     second.SetMode(cmManual);
     EXPECT_FALSE(Application().OnIdle);
     cadencer->SetMode(cmManual);
+}
+
+// Freeing the cadencer inside its own cycle is reported by the Tick that was running, without
+// touching the freed cadencer (AddressSanitizer sees every access) and without terminating.
+TEST_F(CadencerTest, FreedInsideItsOwnCycleIsReportedByTheTick) {
+    // The handler lives in the cadencer: it touches nothing of its own once that is freed.
+    const TGLProgressEvent freeIt = [this](TObject*, double, double) { FreeCadencer(); };
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Row rows[] = {
+        {"in its OnProgress", [&] { cadencer->OnProgress = freeIt; }},
+        {"in the progress of an object of its scene", [&] { object->SetOnProgress(freeIt); }},
+        {"in a Tick called from its OnProgress",
+         [&] {
+             cadencer->OnProgress = [this, calls = 0](TObject*, double, double) mutable {
+                 if (++calls == 2) return FreeCadencer();
+                 Clock(2.0);
+                 cadencer->Tick();
+             };
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!cadencer) {
+            cadencer = new TGLCadencer(nullptr);
+            cadencer->SetMode(cmManual);
+            cadencer->SetTimeReference(cmExternal);
+            base = cadencer->TimeOrigin();
+            cadencer->SetScene(scene);
+        }
+        object->SetOnProgress(nullptr);
+        row.arrange();
+        Clock(1.0);
+        try {
+            cadencer->Tick();
+            ADD_FAILURE() << "no error";
+        } catch (const EAssertionFailed& e) {
+            EXPECT_EQ(e.Text(), TGLCadencer::kFreedInCycle);
+            EXPECT_EQ(e.Unit(), kGLCadencerUnit);
+        }
+        EXPECT_EQ(cadencer, nullptr);
+    }
 }
 
 } // namespace
