@@ -273,9 +273,17 @@ void TApplication::DispatchGuarded(TMessage& message) {
     try {
         Dispatch(message);
         XDisplay::RaisePendingError();
+    } catch (const EXError& e) {
+        if (!FailedOnWindowDestroyedOutside(e)) HandleException(e);
     } catch (const std::exception& e) {
         HandleException(e);
     }
+}
+
+bool TApplication::FailedOnWindowDestroyedOutside(const EXError& e) const {
+    // Still registered: we have not destroyed it ourselves (its DestroyNotify is yet to come).
+    const bool ours = FindTarget(e.Resource()) || destroyed_outside_.count(e.Resource());
+    return ours && e.NamesMissingWindow();
 }
 
 void TApplication::WaitForMessages() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vantor {
@@ -147,6 +148,9 @@ public:
     void SchedulePaint(XWindow window);
     // Tells the hooks that the window is being destroyed (before it goes).
     void NotifyDestroy(XWindow window);
+    // Another client destroyed the window: requests we made on it before we learned of that
+    // fail, and those errors are dropped rather than shown.
+    void NoteDestroyedOutside(XWindow window) { destroyed_outside_.insert(window); }
     // Frees a form later, from the message loop.
     void ReleaseForm(TForm* form);
     // Removes the form from the application's forms without freeing it (it is being freed).
@@ -171,6 +175,8 @@ private:
     bool ProcessPaints();
     void Dispatch(TMessage& message);
     void DispatchGuarded(TMessage& message);
+    // Whether an X error came from a request on one of our windows that another client destroyed.
+    bool FailedOnWindowDestroyedOutside(const EXError& e) const;
     bool IsInputEvent(const TMessage& message) const;
     void WaitForMessages();
     // Wakes a loop waiting in WaitForMessages.
@@ -186,6 +192,7 @@ private:
     std::vector<Timer> timers_;
     std::vector<XWindow> pending_paints_;
     std::unordered_map<XWindow, TMessageTarget*> targets_;
+    std::unordered_set<XWindow> destroyed_outside_;
     std::map<std::string, uint32_t> registered_;
     std::vector<std::pair<int, TMessageHook>> hooks_;
     int next_hook_id_ = 1;

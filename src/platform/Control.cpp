@@ -466,17 +466,30 @@ void TWinControl::DestroyWnd() {}
 void TWinControl::DestroyHandle() {
     if (!handle_) return;
     // The hooks learn of the destruction while the window and its children still exist.
-    Application().NotifyDestroy(handle_);
-    DestroyWnd();
-    for (TWinControl* c : children_) c->DestroyHandle();
-    XWindow window = handle_;
-    handle_ = 0;
-    mouse_inside_ = false;
-    Application().UnregisterWindow(window);
+    const XWindow window = ForgetHandle();
     if (XDisplay::IsOpen()) {
         XErrorTrap trap;  // the server may have destroyed it with its parent already
         XDestroyWindow(XDisplay::Get(), window);
     }
+}
+
+XWindow TWinControl::ForgetHandle() {
+    const XWindow window = handle_;
+    Application().NotifyDestroy(window);
+    DestroyWnd();
+    for (TWinControl* c : children_)
+        if (c->handle_) c->ForgetHandle();
+    handle_ = 0;
+    mouse_inside_ = false;
+    Application().UnregisterWindow(window);
+    return window;
+}
+
+void TWinControl::WindowDestroyedOutside() {
+    // Our own windows are forgotten before we destroy them, so this one went by the hand of
+    // another client (a window manager, xdotool): the control stays, without a window.
+    Application().NoteDestroyedOutside(handle_);
+    ForgetHandle();
 }
 
 void TWinControl::RecreateWnd() {
@@ -528,6 +541,8 @@ void TWinControl::WndProc(TMessage& message) {
 }
 
 void TWinControl::HandleXEvent(const XEvent& event) {
+    // A handler may free this control: nothing of it is touched after that.
+    TFreeGuard guard(free_watch_);
     switch (event.type) {
     case Expose:
         Application().SchedulePaint(handle_);
@@ -538,9 +553,9 @@ void TWinControl::HandleXEvent(const XEvent& event) {
             int delta = b.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA;
             TShiftState shift = ShiftStateFromX(b.state);
             TPoint pos{b.x_root, b.y_root};
-            if (!TopLevel()->DoMouseWheel(shift, delta, pos)) {
+            if (!TopLevel()->DoMouseWheel(shift, delta, pos) && !guard.Freed()) {
                 for (TWinControl* c = this; c && c != TopLevel(); c = c->parent_)
-                    if (c->DoMouseWheel(shift, delta, pos)) break;
+                    if (c->DoMouseWheel(shift, delta, pos) || guard.Freed()) break;
             }
             break;
         }
@@ -561,8 +576,10 @@ void TWinControl::HandleXEvent(const XEvent& event) {
             last_press_pos_ = {b.x, b.y};
         }
         if (CanFocus() && !Focused()) SetFocus();
+        if (guard.Freed()) break;
         if (button == mbLeft) left_pressed_ = true;
         if (is_double && button == mbLeft) DblClick();
+        if (guard.Freed()) break;
         MouseDown(button, shift, b.x, b.y);
         break;
     }
@@ -575,7 +592,7 @@ void TWinControl::HandleXEvent(const XEvent& event) {
         bool click = button == mbLeft && left_pressed_ && ClientRect().Contains(b.x, b.y);
         if (button == mbLeft) left_pressed_ = false;
         MouseUp(button, shift, b.x, b.y);
-        if (click && handle_) Click();
+        if (click && !guard.Freed() && handle_) Click();
         break;
     }
     case MotionNotify: {
@@ -607,6 +624,9 @@ void TWinControl::HandleXEvent(const XEvent& event) {
         break;
     case KeyPress:
         TopLevel()->HandleKey(event);
+        break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == handle_) WindowDestroyedOutside();
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Component.h"
 #include "platform/Font.h"
+#include "platform/FreeGuard.h"
 #include "platform/Sets.h"
 
 #include <cstdint>
@@ -194,6 +195,8 @@ protected:
     void Realign();
     // Handles the X event addressed to this control's window.
     virtual void HandleXEvent(const XEvent& event);
+    // Another client destroyed the window (and those below it): the control forgets them.
+    virtual void WindowDestroyedOutside();
 
     // Whether the X window is mapped (the control is visible); top-levels override placement.
     virtual XWindow ParentWindow() const;
@@ -201,7 +204,13 @@ protected:
     // All controls of the window tree below this one, in tab order.
     void CollectTabOrder(std::vector<TWinControl*>& out);
 
+    // Guards calls out to handlers that may free the control.
+    TFreeWatch free_watch_;
+
 private:
+    // Tells the hooks and DestroyWnd that the window goes, forgets it and those of the children
+    // without asking the server; answers the window that was forgotten.
+    XWindow ForgetHandle();
     void DoPaint();
     void NotifyChildrenColor();
     void NotifyChildrenFont();

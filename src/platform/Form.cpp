@@ -135,6 +135,16 @@ void TForm::HandleXEvent(const XEvent& event) {
     }
 }
 
+void TForm::WindowDestroyedOutside() {
+    TWinControl::WindowDestroyedOutside();
+    active_control_ = nullptr;
+    SetVisible(false);
+    if (modal_)
+        modal_result_ = mrCancel;
+    else if (Application().MainForm() == this)
+        Application().Terminate();
+}
+
 void TForm::FocusControl(TWinControl* control) {
     if (control == active_control_) return;
     TWinControl* old = active_control_;
@@ -194,8 +204,9 @@ void TForm::HandleKey(const XEvent& event) {
     if (length != 1) return;
     char32_t key = static_cast<unsigned char>(buffer[0]);  // Latin-1
     if (key_preview_ || !active_control_) {
+        TFreeGuard guard(free_watch_);
         if (OnKeyPress) OnKeyPress(this, key);
-        if (key == 0) return;
+        if (guard.Freed() || key == 0) return;
     }
     if (active_control_) active_control_->DoKeyPress(key);
 }
@@ -210,8 +221,9 @@ void TForm::Close() {
         return;
     }
     TCloseAction action = caFree;
+    TFreeGuard guard(free_watch_);
     if (OnClose) OnClose(this, action);
-    if (action == caNone) return;
+    if (guard.Freed() || action == caNone) return;
     Hide();
     if (action != caFree) return;
     if (Application().MainForm() == this) Application().Terminate();

@@ -72,6 +72,8 @@ protected:
     void CreateWnd() override;
     void CreateParams(TCreateParams& params) override;
     void HandleXEvent(const XEvent& event) override;
+    // Without its window a modal form ends as cancelled and the main form ends the program.
+    void WindowDestroyedOutside() override;
     void CaptionChanged() override;
     void SetWindowCaption();
     void PlaceOnScreen();

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -14,6 +16,8 @@ Display* g_display = nullptr;
 XErrorTrap* g_innermost_trap = nullptr;
 bool g_handler_installed = false;
 std::string g_pending_error;
+int g_pending_code = 0;
+unsigned long g_pending_resource = 0;
 
 std::string DescribeError(Display* display, const XErrorEvent& e) {
     char text[256] = {};
@@ -26,6 +30,18 @@ std::string DescribeError(Display* display, const XErrorEvent& e) {
     std::snprintf(tail, sizeof tail, " (request %d.%d, resource 0x%lx)", e.request_code,
                   e.minor_code, e.resourceid);
     return std::string("X error ") + text + " in " + request + tail;
+}
+
+// The connection is gone (the server ended, or the network failed): Xlib cannot go on, and
+// neither can anything that draws. Say so and end the process at once: exit handlers and
+// destructors would only talk to the dead connection again, and a program on its way out must
+// not hang or crash on the way.
+[[noreturn]] int ConnectionLost(Display* display) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: lost the connection to the X display %s\n", program_invocation_short_name,
+                 display ? DisplayString(display) : "");
+    std::fflush(stderr);
+    _exit(EXIT_FAILURE);
 }
 
 } // namespace
@@ -42,7 +58,11 @@ struct XErrorHandling {
                 return 0;
             }
         }
-        if (g_pending_error.empty()) g_pending_error = DescribeError(display, *e);
+        if (g_pending_error.empty()) {
+            g_pending_error = DescribeError(display, *e);
+            g_pending_code = e->error_code;
+            g_pending_resource = e->resourceid;
+        }
         return 0;
     }
 };
@@ -73,6 +93,12 @@ XWindow XDisplay::Root() { return RootWindow(Get(), Screen()); }
 void XDisplay::InstallErrorHandler() {
     if (g_handler_installed) return;
     XSetErrorHandler(&XErrorHandling::Handle);
+    XSetIOErrorHandler(&ConnectionLost);
+    // A write to a connection the server has closed raises SIGPIPE, which would end the process
+    // without a word: let the write fail instead, so that Xlib reports the lost connection.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        std::signal(SIGPIPE, SIG_IGN);
     g_handler_installed = true;
 }
 
@@ -85,7 +111,18 @@ void XDisplay::RaisePendingError() {
     if (g_pending_error.empty()) return;
     std::string message;
     message.swap(g_pending_error);
-    throw EXError(message);
+    throw EXError(message, g_pending_code, g_pending_resource);
+}
+
+bool XDisplay::WindowExists(XWindow window) {
+    XErrorTrap trap;
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(Get(), window, &attributes) != 0 && !trap.Failed();
+}
+
+bool EXError::NamesMissingWindow() const {
+    return (error_code_ == BadWindow || error_code_ == BadDrawable) && resource_ != 0 &&
+           !XDisplay::WindowExists(resource_);
 }
 
 XErrorTrap::XErrorTrap() : outer_(g_innermost_trap) {

@@ -14,10 +14,20 @@ namespace vantor {
 
 using XWindow = unsigned long;
 
-// An error reported by the X server (or a failure to reach it).
+// An error reported by the X server (or a failure to reach it), with the X error code and the
+// resource it names when the server reported one.
 class EXError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EXError(const std::string& message, int errorCode = 0, unsigned long resource = 0)
+        : Exception(message), error_code_(errorCode), resource_(resource) {}
+    int ErrorCode() const { return error_code_; }
+    unsigned long Resource() const { return resource_; }
+    // BadWindow or BadDrawable: the request named a window that does not exist (any more).
+    bool NamesMissingWindow() const;
+
+private:
+    int error_code_;
+    unsigned long resource_;
 };
 
 class XDisplay {
@@ -37,6 +47,8 @@ public:
     static void Sync();
     // Raises (and clears) the first X error recorded outside any trap, if any.
     static void RaisePendingError();
+    // Whether the server still knows the window.
+    static bool WindowExists(XWindow window);
 };
 
 // Collects the X errors raised by the requests made during its lifetime; they then never reach

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Screenshots.h"
+#include "support/XWindowSearch.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -195,19 +196,7 @@ protected:
     }
 
     Window FindBySize(Window parent, int width, int height) {
-        Window root = 0, up = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(display_, parent, &root, &up, &children, &n)) return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < n && found == 0; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(display_, children[i], &a) && a.width == width && a.height == height)
-                found = children[i];
-            else
-                found = FindBySize(children[i], width, height);
-        }
-        if (children) XFree(children);
-        return found;
+        return vantor::test::FindWindowBySize(display_, parent, width, height);
     }
 
     bool Viewable(Window w) {

@@ -36,8 +36,12 @@ public:
 
 protected:
     void DestroyWnd() override {
-        XWindowAttributes a;
-        const bool windowThere = XGetWindowAttributes(XDisplay::Get(), Handle(), &a) != 0;
+        bool windowThere = false;
+        {
+            XErrorTrap trap;  // another client may have destroyed it
+            XWindowAttributes a;
+            windowThere = XGetWindowAttributes(XDisplay::Get(), Handle(), &a) != 0 && !trap.Failed();
+        }
         const bool hadContext = Buffer()->HasContext();
         TVantorViewer::DestroyWnd();
         ++destroyed;

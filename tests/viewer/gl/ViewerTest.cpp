@@ -12,6 +12,7 @@
 #include "context/OpenGL1x.h"
 #include "platform/FormReader.h"
 #include "platform/gl/XInput.h"
+#include "viewer/GLCadencer.h"
 #include "viewer/gl/ViewerForm.h"
 
 namespace vantor::test {
@@ -258,6 +259,64 @@ TEST_F(ViewerTest, ClosingTheFormFreesContextsBeforeWindows) {
     XErrorTrap trap;
     XGetWindowAttributes(XDisplay::Get(), viewerWindow, &a);
     EXPECT_TRUE(trap.Failed());
+}
+
+// As a window manager or `xdotool windowclose` does: the viewer drops its context with its window
+// and the form goes on; then the form's own window.
+TEST_F(ViewerTest, WindowsDestroyedByAnotherClientAreForgottenWithTheirContext) {
+    Xdo("windowclose " + std::to_string(form->viewer->Handle()));
+    ASSERT_TRUE(PumpUntil([&] { return !form->viewer->HandleAllocated(); }));
+    EXPECT_FALSE(form->viewer->Buffer()->HasContext());
+    EXPECT_EQ(form->viewer->OwnDeviceContext(), 0u);
+    EXPECT_EQ(ContextManager()->CreatedContextCount(), contextsBefore);
+    EXPECT_EQ(ActiveGLContext(), nullptr);
+    const int frames = form->Frames();
+    form->cube->SetTurnAngle(75);
+    PumpFor(100);
+    EXPECT_EQ(form->Frames(), frames);
+    MoveTo(form->button, 10, 10);
+    Xdo("click 1");
+    ASSERT_TRUE(PumpUntil([&] { return form->buttonClicks == 1; }));
+
+    Xdo("windowclose " + std::to_string(form->Handle()));
+    ASSERT_TRUE(PumpUntil([&] { return !form->HandleAllocated(); }));
+    EXPECT_FALSE(form->button->HandleAllocated());
+    EXPECT_FALSE(form->Visible());
+}
+
+// A viewer freed by a step of the cadencer that drives its scene: the scene keeps changing, the
+// cadencer keeps running, and nothing touches the freed viewer or its buffer.
+TEST_F(ViewerTest, AViewerFreedWhileTheCadencerOfItsSceneRuns) {
+    TGLCadencer cadencer(nullptr);
+    cadencer.SetScene(form->scene);
+    int steps = 0;
+    cadencer.OnProgress = [&](TObject*, double, double) {
+        form->cube->SetTurnAngle(form->cube->TurnAngle() + 5);
+        if (++steps == 5) {
+            delete form->viewer;
+            form->viewer = nullptr;
+        }
+    };
+    ASSERT_TRUE(PumpUntil([&] { return steps > 20; }));
+    EXPECT_EQ(ContextManager()->CreatedContextCount(), contextsBefore);
+}
+
+// Controls freed by their own handlers: nothing of them is touched afterwards.
+TEST_F(ViewerTest, ControlsFreedInsideTheirOwnHandlers) {
+    form->viewer->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        delete form->viewer;
+        form->viewer = nullptr;
+    };
+    MoveTo(form->viewer, 50, 50);
+    Xdo("click 1");
+    ASSERT_TRUE(PumpUntil([&] { return form->viewer == nullptr; }));
+    form->button->OnClick = [&](TObject*) { delete form->button; };
+    MoveTo(form->button, 10, 10);
+    Xdo("click 1");
+    ASSERT_TRUE(PumpUntil([&] { return form->sheets[0]->ControlCount() == 1; }));  // the label
+    form->OnKeyPress = [&](TObject*, char32_t&) { form.reset(); };
+    Xdo("key a");
+    ASSERT_TRUE(PumpUntil([&] { return form == nullptr; }));
 }
 
 // As the demo reads its viewers: the context exists once the form is read, and the stored field
