@@ -11,6 +11,7 @@
 
 #include "lists/PersistentClasses.h"
 #include "lists/VectorLists.h"
+#include "support/AddressSpaceLimit.h"
 #include "platform/Properties.h"
 
 using namespace vantor;
@@ -461,3 +462,30 @@ TEST(PersistentObjectList, DeeplyNestedListsAreRefused) {
     ASSERT_NE(innerBack, nullptr);
     EXPECT_EQ(static_cast<TArchiveItem*>(innerBack->Items(0))->name, "deep");
 }
+
+// A few bytes that claim 2^31 - 1 items or bytes are refused when the data runs out, having
+// allocated no more than the data that was there.
+TEST(BinaryArchive, HostileCountsAreRefusedBeforeAllocating) {
+    const std::string claim = StringOf({4, 0xFF, 0xFF, 0xFF, 0x7F});
+    struct Row {
+        const char* what;
+        std::function<void()> read;
+    };
+    const Row rows[] = {
+        {"a vector list of 2^31 - 1 items",
+         [&] {
+             TAffineVectorList list;
+             list.LoadArchiveFromString(StringOf({2, 0}) + claim + StringOf({2, 12, 1, 2, 3}));
+         }},
+        {"a string of 2^31 - 1 bytes",
+         [&] {
+             std::istringstream in(StringOf({12}) + claim.substr(1) + "abc");
+             TBinaryReader(in).GetString();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        vantor::test::ExpectRefusedWithinAddressSpace<EFilerError>(row.read);
+    }
+}
+

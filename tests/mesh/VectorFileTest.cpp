@@ -5,6 +5,7 @@
 
 #include "mesh/ApplicationFileIO.h"
 #include "mesh/GLBaseMesh.h"
+#include "support/AddressSpaceLimit.h"
 
 using namespace vantor;
 
@@ -92,3 +93,23 @@ TEST(VectorFileTest, NativeFileRoundTripAndMissingFile) {
         EXPECT_EQ(std::string(e.what()), "File not found: \"" + name + "\"");
     }
 }
+
+// A mesh file whose vertex list claims 2^31 - 1 vertices, with a dozen bytes behind the claim:
+// refused when the data runs out, having allocated no more than the data that was there.
+TEST(VectorFileTest, HostileVertexCountIsRefusedBeforeAllocating) {
+    TGLFreeForm source(nullptr);
+    TMeshObject::CreateInList(&source.Meshes())->Vertices().Add(1, 2, 3);
+    std::string file = source.Meshes().SaveArchiveToString();
+    // The vertex list: version 0, count 1, item size 12, then its 12 bytes.
+    const std::string list = std::string("\x02\x00\x02\x01\x02\x0C", 6);
+    const std::size_t at = file.find(list);
+    ASSERT_NE(at, std::string::npos);
+    file = file.substr(0, at) + std::string("\x02\x00\x04\xFF\xFF\xFF\x7F\x02\x0C", 9) +
+           file.substr(at + list.size(), 12);
+    vantor::test::ExpectRefusedWithinAddressSpace<EFilerError>([&] {
+        TGLFreeForm loaded(nullptr);
+        std::istringstream in(file);
+        FindFormatForFile("hostile.vtrm").NewFile(&loaded)->LoadFromStream(in);
+    });
+}
+

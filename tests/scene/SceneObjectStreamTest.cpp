@@ -1,6 +1,8 @@
 // Scene objects read from and written to a form description.
 #include <gtest/gtest.h>
 
+#include "support/AddressSpaceLimit.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -191,3 +193,22 @@ TEST(SceneObjectStream, BehavioursAndEffectsTravelAsBinaryData) {
         EXPECT_EQ(o2->Behaviours().Count(), 2);
     }
 }
+
+// A form description whose behaviour data claims 2^31 - 1 behaviours in a few bytes is refused
+// when the data runs out, having created no more than the data could hold.
+TEST(SceneObjectStream, HostileBehaviourCountIsRefusedBeforeAllocating) {
+    TComponentDataWriter data;
+    data.WriteInteger(0);
+    data.WriteInteger(0x7FFFFFFF);
+    data.WriteString("TGLBehaviour");
+    std::string hex;
+    for (std::uint8_t b : data.Data()) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        hex += pair;
+    }
+    const std::string text = "object Obj: TVantorObject\n  BehavioursData = {\n    " + hex + "}\nend\n";
+    vantor::test::ExpectRefusedWithinAddressSpace<EReadError>(
+        [&] { delete ReadComponent(text, nullptr); });
+}
+
