@@ -8,12 +8,14 @@ namespace vantor {
 
 namespace {
 
-void EraseOne(std::vector<TComponent*>& list, TComponent* c) {
-    auto it = std::find(list.begin(), list.end(), c);
-    if (it != list.end()) list.erase(it);
-}
-
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The key under which an owner finds a name: names compare ignoring ASCII case.
+std::string NameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = LowerAscii(c);
+    return key;
+}
 
 } // namespace
 
@@ -117,7 +119,7 @@ void TComponent::SendFreeNotifications() {
 void TComponent::Destroying() {
     if (state_.Contains(csDestroying)) return;
     state_.Include(csDestroying);
-    for (TComponent* c : components_) c->Destroying();
+    if (owned_) owned_->list.ForEach([](TComponent* c) { c->Destroying(); });
 }
 
 void TComponent::SetComponentStateFlag(TComponentStateFlag flag, bool on) {
@@ -129,28 +131,26 @@ void TComponent::SetComponentStateFlag(TComponentStateFlag flag, bool on) {
 
 void TComponent::SetDesigning(bool on, bool includeOwned) {
     SetComponentStateFlag(csDesigning, on);
-    if (includeOwned)
-        for (TComponent* c : components_) c->SetDesigning(on, true);
+    if (includeOwned && owned_) owned_->list.ForEach([on](TComponent* c) { c->SetDesigning(on, true); });
 }
+
+int TComponent::ComponentCount() const { return owned_ ? static_cast<int>(owned_->list.Count()) : 0; }
 
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount())
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    return components_[static_cast<size_t>(index)];
+    return owned_->list.At(static_cast<size_t>(index));
 }
 
 int TComponent::ComponentIndex() const {
     if (owner_ == nullptr) return -1;
-    auto& list = owner_->components_;
-    auto it = std::find(list.begin(), list.end(), this);
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    return static_cast<int>(owner_->owned_->list.IndexOf(this));
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
-    if (name.empty()) return nullptr;
-    for (TComponent* c : components_)
-        if (SameText(c->name_, name)) return c;
-    return nullptr;
+    if (name.empty() || !owned_) return nullptr;
+    auto it = owned_->names.find(NameKey(name));
+    return it == owned_->names.end() ? nullptr : it->second;
 }
 
 void TComponent::ValidateRename(TComponent* component, const std::string& newName) const {
@@ -164,8 +164,15 @@ void TComponent::SetName(const std::string& name) {
     if (name == name_) return;
     if (!name.empty() && !IsValidIdent(name))
         throw EComponentError("\"" + name + "\" is not a valid component name");
-    if (owner_ != nullptr) owner_->ValidateRename(this, name);
+    if (owner_ == nullptr) {
+        name_ = name;
+        return;
+    }
+    owner_->ValidateRename(this, name);
+    auto& names = owner_->owned_->names;
+    if (!name_.empty()) names.erase(NameKey(name_));
     name_ = name;
+    if (!name_.empty()) names[NameKey(name_)] = this;
 }
 
 void TComponent::InsertComponent(TComponent* component) {
@@ -183,20 +190,45 @@ void TComponent::RemoveComponent(TComponent* component) {
 }
 
 void TComponent::Insert(TComponent* component) {
-    components_.push_back(component);
+    if (!owned_) owned_ = std::make_unique<TOwned>();
+    owned_->list.Append(component);
     component->owner_ = this;
+    if (!component->name_.empty()) owned_->names[NameKey(component->name_)] = component;
+    component->UpdateHearing();
 }
 
 void TComponent::Remove(TComponent* component) {
-    EraseOne(components_, component);
+    if (component->among_hearers_) {
+        std::erase(owned_->hearers, component);
+        component->among_hearers_ = false;
+        UpdateHearing();
+    }
+    if (!component->name_.empty()) owned_->names.erase(NameKey(component->name_));
+    owned_->list.Remove(component);
     component->owner_ = nullptr;
+}
+
+// Joins or leaves the owner's hearers as this component starts or stops hearing, and lets the
+// owners above know.
+void TComponent::UpdateHearing() {
+    if (owner_ == nullptr || Hears() == among_hearers_) return;
+    among_hearers_ = !among_hearers_;
+    if (among_hearers_)
+        owner_->owned_->hearers.push_back(this);
+    else
+        std::erase(owner_->owned_->hearers, this);
+    owner_->UpdateHearing();
+}
+
+void TComponent::HearAllNotices(bool on) {
+    hears_all_ = on;
+    UpdateHearing();
 }
 
 void TComponent::DestroyComponents() {
     // Freeing one component may free others of this list (a scene node frees its children); they
     // leave the list from their own destructors, so take the last one afresh every time.
-    while (!components_.empty()) {
-        TComponent* c = components_.back();
+    while (TComponent* c = owned_ ? owned_->list.Last() : nullptr) {
         Remove(c);
         delete c;
     }
@@ -253,21 +285,34 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
-    // Owned components may leave the list while being told; walk it by index from the end.
-    for (size_t i = components_.size(); i-- > 0;) {
-        if (i >= components_.size()) continue;
-        TComponent* c = components_[i];
-        if (c != component) c->Notification(component, operation);
-    }
+    if (!owned_ || owned_->list.Empty()) return;
+    // The owned components to tell: the hearers, and for each component linked to the one the
+    // notice is about, the owned component it is (or is owned by, at some depth).
+    std::vector<std::pair<std::uint32_t, TComponent*>> to;
+    for (TComponent* c : owned_->hearers) to.emplace_back(c->owner_slot_, c);
+    if (component != nullptr)
+        for (const TFreeLink& link : component->free_links_) {
+            TComponent* c = link.other;
+            while (c != nullptr && c->owner_ != this) c = c->owner_;
+            if (c != nullptr) to.emplace_back(c->owner_slot_, c);
+        }
+    if (to.empty()) return;
+    std::sort(to.begin(), to.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    to.erase(std::unique(to.begin(), to.end()), to.end());
+    // The slots stay put while the notice goes round, so one that is freed or leaves meanwhile
+    // is recognised and skipped.
+    TSlotList<TComponent, TOwnerSlot>::TPin pin(owned_->list);
+    for (const auto& [slot, c] : to)
+        if (c != component && owned_->list.Holds(c, slot)) c->Notification(component, operation);
 }
 
 void TComponent::Loaded() { state_.Exclude(csLoading); }
 
 void TComponent::GetChildren(const TGetChildProc& proc, TComponent* root) {
-    if (root != this) return;
-    for (size_t i = 0; i < components_.size(); ++i)
-        if (!components_[i]->HasParent() || components_[i]->GetParentComponent() == nullptr)
-            proc(components_[i]);
+    if (root != this || !owned_) return;
+    owned_->list.ForEach([&](TComponent* c) {
+        if (!c->HasParent() || c->GetParentComponent() == nullptr) proc(c);
+    });
 }
 
 void TComponent::SetParentComponent(TComponent*) {}

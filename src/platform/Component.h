@@ -11,12 +11,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "math/Exceptions.h"
 #include "platform/Sets.h"
+#include "platform/SlotList.h"
 
 namespace vantor {
 
@@ -117,7 +120,7 @@ public:
     void SetDesigning(bool on, bool includeOwned = true);
 
     // Owned components, in order of insertion.
-    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    int ComponentCount() const;
     TComponent* Components(int index) const;
     int ComponentIndex() const;
     TComponent* FindComponent(std::string_view name) const;
@@ -137,8 +140,10 @@ public:
     // the other's.
     void FreeNotification(TComponent* component);
     void RemoveFreeNotification(TComponent* component);
-    // Told when a component is inserted into or removed from this one's owned list (and passes it
-    // on to the owned components), or when a component it asked about is freed.
+    // Told when a component is inserted into or removed from this one's owned list, or when a
+    // component linked to this one by free notification is freed. Passes the notice on to the
+    // owned components that act on it, the last inserted first: those linked to the component
+    // (or owning one that is) and those that hear every notice (HearAllNotices).
     virtual void Notification(TComponent* component, TOperation operation);
     // Called once the whole form this component was read from has been read.
     virtual void Loaded();
@@ -160,8 +165,21 @@ protected:
     // Tells every component that asked for this one's free notification, now; the destructor does
     // it anyway for those that remain.
     void SendFreeNotifications();
+    // Asks to hear of every component inserted into or removed from the owner (and the owners
+    // above it), not only of those this component is linked to.
+    void HearAllNotices(bool on);
 
 private:
+    struct TOwnerSlot {
+        static std::uint32_t& Of(TComponent* c) { return c->owner_slot_; }
+    };
+    // What a component that owns others keeps about them.
+    struct TOwned {
+        TSlotList<TComponent, TOwnerSlot> list;
+        std::unordered_map<std::string, TComponent*> names; // by name in lower case
+        std::vector<TComponent*> hearers;                   // owned ones that hear, or own one that does
+    };
+
     // One end of a free-notification link; mirror is the index of the other end in other's list.
     struct TFreeLink {
         TComponent* other;
@@ -172,15 +190,20 @@ private:
     void ValidateRename(TComponent* component, const std::string& newName) const;
     void Insert(TComponent* component);
     void Remove(TComponent* component);
+    bool Hears() const { return hears_all_ || (owned_ && !owned_->hearers.empty()); }
+    void UpdateHearing();
     std::size_t FindLink(const TComponent* component) const;
     void Unlink(std::size_t index);
     void EraseLinkEnd(std::size_t index);
 
     TComponent* owner_ = nullptr;
+    std::uint32_t owner_slot_ = 0;
+    bool hears_all_ = false;
+    bool among_hearers_ = false; // in the owner's hearers
     std::string name_;
     int tag_ = 0;
     TComponentState state_;
-    std::vector<TComponent*> components_;
+    std::unique_ptr<TOwned> owned_;
     std::vector<TFreeLink> free_links_;
     std::map<std::string, std::string> event_handlers_;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "platform/Properties.h"
 
@@ -21,27 +22,39 @@ public:
     ~TReadGuard() override { Release(); }
 
     void Track(TComponent* c) {
+        index_[c] = created.size();
         created.push_back(c);
         FreeNotification(c);
     }
-    bool Alive(TComponent* c) const { return std::find(created.begin(), created.end(), c) != created.end(); }
+    bool Alive(TComponent* c) const { return index_.count(c) != 0; }
     void Release() {
-        for (TComponent* c : created) RemoveFreeNotification(c);
+        for (TComponent* c : created)
+            if (c != nullptr) RemoveFreeNotification(c);
         created.clear();
+        index_.clear();
     }
     void FreeAll() {
         while (!created.empty()) {
             TComponent* c = created.back();
             created.pop_back();
+            if (c == nullptr) continue;
+            index_.erase(c);
             RemoveFreeNotification(c);
             delete c;
         }
     }
     void Notification(TComponent* c, TOperation op) override {
-        if (op == opRemove) std::erase(created, c);
+        if (op != opRemove) return;
+        auto it = index_.find(c);
+        if (it == index_.end()) return;
+        created[it->second] = nullptr;
+        index_.erase(it);
     }
 
-    std::vector<TComponent*> created; // in order of creation
+    std::vector<TComponent*> created; // in order of creation; those freed since are null
+
+private:
+    std::unordered_map<TComponent*, std::size_t> index_; // where each live one is in created
 };
 
 std::string LinePrefix(int line) { return "Line " + std::to_string(line) + ": "; }
@@ -381,7 +394,8 @@ private:
     void LoadedAll() {
         std::vector<TComponent*> order;
         if (!root_created_) order.push_back(root_);
-        order.insert(order.end(), guard_.created.begin(), guard_.created.end());
+        for (TComponent* c : guard_.created)
+            if (c != nullptr) order.push_back(c);
         for (TComponent* c : order) {
             if (c != root_ && !guard_.Alive(c)) continue;
             try {
@@ -396,7 +410,7 @@ private:
     bool root_created_;
     TReadGuard guard_;
     std::vector<TFixup> fixups_;
-    std::map<TComponent*, int> lines_; // where each component was described
+    std::unordered_map<TComponent*, int> lines_; // where each component was described
     const std::string* pending_name_ = nullptr;
     const TFormValue* pending_value_ = nullptr;
     bool handled_ = false;

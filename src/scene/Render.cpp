@@ -421,7 +421,7 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
     if (!children_) return;
     TScopedValue<TGLVisibilityCulling> keepCull(rci.CullMode);
     if (visibility_culling_ != vcInherited) rci.CullMode = visibility_culling_;
-    const TChildList& list = *children_;
+    const auto& list = children_->Dense();
     if (first == last) {
         if (list[first]->Visible()) list[first]->RenderNode(rci);
         return;
@@ -446,7 +446,7 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
         std::vector<TKeyed> sorted;
         sorted.reserve(last + 1);
         for (int i = first; i <= last; ++i)
-            if (list[i]->Visible()) collect(sorted, list[i].get());
+            if (list[i]->Visible()) collect(sorted, list[i]);
         std::sort(sorted.begin(), sorted.end(), byKey);
         if (rci.SortMode == osRenderFarthestFirst)
             for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) it->second->RenderNode(rci);
@@ -458,7 +458,7 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
         std::vector<TKeyed> blended;
         TOpaqueRun run(rci);
         for (int i = first; i <= last; ++i) {
-            TGLBaseSceneObject* child = list[i].get();
+            TGLBaseSceneObject* child = list[i];
             if (!child->Visible()) continue;
             if (child->IsTranslucent()) {
                 collect(blended, child);

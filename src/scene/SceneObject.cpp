@@ -67,15 +67,11 @@ TGLBaseSceneObject::~TGLBaseSceneObject() {
 
 TGLBaseSceneObject* TGLBaseSceneObject::Child(int index) const {
     if (!children_ || index < 0 || index >= ChildCount()) RaiseListIndexError(index);
-    return (*children_)[index].get();
+    return children_->At(static_cast<std::size_t>(index));
 }
 
 int TGLBaseSceneObject::IndexInParent() const {
-    if (!parent_) return -1;
-    const auto& siblings = *parent_->children_;
-    for (std::size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == this) return static_cast<int>(i);
-    return -1;
+    return parent_ ? static_cast<int>(parent_->children_->IndexOf(this)) : -1;
 }
 
 void TGLBaseSceneObject::AppendChild(TGLBaseSceneObject* child) {
@@ -84,7 +80,7 @@ void TGLBaseSceneObject::AppendChild(TGLBaseSceneObject* child) {
     if (child->parent_) child->parent_->RemoveChild(child, false);
     if (scene_) scene_->RegisterLightsIn(child);
     if (!children_) children_ = std::make_unique<TChildList>();
-    children_->emplace_back(child);
+    children_->Append(child);
     child->parent_ = this;
     child->AttachToScene(scene_);
     InvalidateTransform();
@@ -97,7 +93,7 @@ void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
     if (index < 0 || index > limit) RaiseListIndexError(index);
     if (!children_) children_ = std::make_unique<TChildList>();
     if (child->parent_) child->parent_->RemoveChild(child, false);
-    children_->emplace(children_->begin() + index, child);
+    children_->Insert(static_cast<std::size_t>(index), child);
     child->parent_ = this;
     if (child->scene_ != scene_) child->ReleaseListsInTree();
     child->AttachToScene(scene_);
@@ -109,13 +105,17 @@ void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildre
     if (!children_ || !child || child->parent_ != this) return;
     if (scene_) scene_->UnregisterLightsIn(child);
     if (child->Owner() == this) RemoveComponent(child);
-    auto it = std::find_if(children_->begin(), children_->end(),
-                           [child](const auto& p) { return p.get() == child; });
-    it->release();
-    children_->erase(it);
+    children_->Remove(child);
     child->parent_ = nullptr;
     if (keepChildren) {
         HoldChanges();
+        // Moved in their order, first to last (taking the first one every time would squeeze
+        // the child's list once per grandchild).
+        if (child->children_) {
+            const std::vector<TGLBaseSceneObject*> moving = child->children_->Dense();
+            for (TGLBaseSceneObject* grandchild : moving)
+                if (grandchild->parent_ == child) grandchild->Reparent(this);
+        }
         while (child->ChildCount() > 0) child->Child(0)->Reparent(this);
         ReleaseChanges();
     } else {
@@ -144,26 +144,24 @@ void TGLBaseSceneObject::MoveToIndex(int index) {
 
 void TGLBaseSceneObject::TakeOutCameras() {
     if (!children_) return;
-    int i = 0;
-    while (i < ChildCount()) {
-        TGLBaseSceneObject* child = Child(i);
+    // A camera's children move up to the end of this list; its own cameras are out by then, so
+    // they need no second look.
+    children_->ForEach([this](TGLBaseSceneObject* child) {
         child->TakeOutCameras();
         if (dynamic_cast<TGLCamera*>(child)) {
             RemoveChild(child, true);
             delete child;
-        } else {
-            ++i;
         }
-    }
+    });
 }
 
 void TGLBaseSceneObject::FreeAllChildren() {
     TakeOutCameras();
     if (scene_) scene_->UnregisterLightsIn(this);
-    while (ChildCount() > 0) {
-        std::unique_ptr<TGLBaseSceneObject> last = std::move(children_->back());
-        children_->pop_back();
+    while (TGLBaseSceneObject* last = children_ ? children_->Last() : nullptr) {
+        children_->Remove(last);
         last->parent_ = nullptr;
+        delete last;
     }
 }
 
@@ -175,7 +173,7 @@ void TGLBaseSceneObject::AttachToScene(TVantor* scene) {
     }
     scene_ = scene;
     if (scene_) scene_->attached_.insert(this);
-    for (int i = 0; i < ChildCount(); ++i) Child(i)->AttachToScene(scene);
+    if (children_) children_->ForEach([scene](TGLBaseSceneObject* child) { child->AttachToScene(scene); });
 }
 
 // ---- Coordinates writers ---------------------------------------------------------------------

@@ -77,7 +77,7 @@ public:
     ~TGLBaseSceneObject() override;
 
     // ---- Tree ----
-    int ChildCount() const { return children_ ? static_cast<int>(children_->size()) : 0; }
+    int ChildCount() const { return children_ ? static_cast<int>(children_->Count()) : 0; }
     // The child at index; an index out of range raises the list's index error.
     TGLBaseSceneObject* Child(int index) const;
     bool HasChildrenList() const { return children_ != nullptr; }
@@ -284,8 +284,13 @@ private:
     std::unique_ptr<TGLCoordinates> position_, direction_, up_, scale_, angles_;
     TGLBaseSceneObject* parent_ = nullptr;
     TVantor* scene_ = nullptr;
-    using TChildList = std::vector<std::unique_ptr<TGLBaseSceneObject>>;
+    struct TParentSlot {
+        static std::uint32_t& Of(TGLBaseSceneObject* o) { return o->parent_slot_; }
+    };
+    // The children, owned: freeing the object frees them.
+    using TChildList = TSlotList<TGLBaseSceneObject, TParentSlot>;
     std::unique_ptr<TChildList> children_;
+    std::uint32_t parent_slot_ = 0;
     bool visible_ = true;
     int hold_count_ = 0;
     bool show_axes_ = false;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,23 +13,52 @@ using namespace vantor;
 
 namespace {
 
-std::vector<std::string> g_freed;
+using Names = std::vector<std::string>;
+Names g_freed;
+// Who was told of the insertion (+) or removal (-) of which component, in order. The component
+// is kept as a pointer: it may be half built or half freed when the notice goes round.
+struct TTold {
+    std::string who;
+    char op;
+    const TComponent* about;
+};
+std::vector<TTold> g_told;
 
-// Records its destruction and the notifications it receives.
+// The notices so far as "who+name" / "who-name".
+Names Told(const std::map<const TComponent*, std::string>& names) {
+    Names out;
+    for (const TTold& t : g_told) {
+        auto it = names.find(t.about);
+        out.push_back(t.who + t.op + (it == names.end() ? std::string("?") : it->second));
+    }
+    return out;
+}
+
+// Records its destruction and the notifications it receives; by default it hears every notice of
+// its owner. onNotice runs once, at the next notice, after it is recorded.
 class TProbe : public TComponent {
 public:
     VANTOR_CLASS(TProbe)
-    explicit TProbe(TComponent* owner, std::string label = "") : TComponent(owner), label_(std::move(label)) {}
+    explicit TProbe(TComponent* owner, std::string label = "", bool hearsAll = true)
+        : TComponent(owner), label_(std::move(label)) {
+        HearAllNotices(hearsAll);
+    }
     ~TProbe() override { g_freed.push_back(label_); }
 
     void Notification(TComponent* c, TOperation op) override {
-        TComponent::Notification(c, op);
         if (op == opRemove && c == watched) watched = nullptr;
         seen.push_back({c, op});
+        g_told.push_back({label_, op == opInsert ? '+' : '-', c});
+        if (auto action = std::move(onNotice)) {
+            onNotice = nullptr;
+            action();
+        }
+        TComponent::Notification(c, op);
     }
 
     TComponent* watched = nullptr;
     std::vector<std::pair<TComponent*, TOperation>> seen;
+    std::function<void()> onNotice;
 
 private:
     std::string label_;
@@ -190,6 +222,111 @@ TEST(Component, OwnerTellsItsComponentsOfInsertAndRemove) {
     delete item;
     EXPECT_EQ(watcher->watched, nullptr);
     EXPECT_EQ(watcher->seen.back(), (std::pair<TComponent*, TOperation>{item, opRemove}));
+}
+
+// The owner passes a notice on to the components that act on it, the last inserted first: those
+// that hear every notice (also through an owned one that does) and those linked to the component
+// the notice is about. Others are not visited.
+TEST(Component, NoticesReachThoseThatActOnThemLastInsertedFirst) {
+    TProbe form(nullptr, "form", false);
+    new TProbe(&form, "h1");
+    new TProbe(&form, "quiet", false);
+    auto* group = new TProbe(&form, "group", false);
+    new TProbe(group, "group.h");
+    auto* linked = new TProbe(&form, "linked", false);
+    new TProbe(&form, "h2");
+    TProbe other(nullptr, "other", false);
+    auto* x = new TProbe(&other, "x", false);
+    x->FreeNotification(linked);
+
+    const std::map<const TComponent*, std::string> names{{x, "x"}};
+
+    g_told.clear();
+    form.InsertComponent(x);  // re-owned
+    EXPECT_EQ(Told(names), (Names{"other-x", "form+x", "h2+x", "linked+x", "group+x", "group.h+x", "h1+x"}));
+
+    g_told.clear();
+    delete x;  // the link first, then the owner's notice
+    EXPECT_EQ(Told(names), (Names{"linked-x", "form-x", "h2-x", "group-x", "group.h-x", "h1-x"}));
+}
+
+// A component freed while a notice goes round is not told any more; one inserted meanwhile is
+// not told of it either.
+TEST(Component, ComponentsFreedDuringANoticeAreSkipped) {
+    TProbe form(nullptr, "form", false);
+    auto* first = new TProbe(&form, "first");
+    new TProbe(&form, "second");
+    auto* freer = new TProbe(&form, "freer");
+    TProbe* late = nullptr;
+    freer->onNotice = [&] {
+        late = new TProbe(&form, "late");
+        delete first;
+    };
+    g_told.clear();
+    auto* x = new TProbe(&form, "x", false);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(Told({{x, "x"}, {first, "first"}, {late, "late"}}),
+              (Names{"form+x", "freer+x", "form+late", "freer+late", "second+late", "first+late", "form-first",
+                     "late-first", "freer-first", "second-first", "second+x"}));
+    EXPECT_EQ(form.ComponentCount(), 4);
+}
+
+TEST(Component, NameLookupFollowsRenamesMovesAndFrees) {
+    TComponent form(nullptr), other(nullptr);
+    auto* a = new TComponent(&form);
+    a->SetName("Cube1");
+    a->SetName("CUBE1");  // the case alone may change
+    EXPECT_EQ(form.FindComponent("cube1"), a);
+    a->SetName("Cube2");
+    EXPECT_EQ(form.FindComponent("Cube1"), nullptr);
+    auto* b = new TComponent(&form);
+    b->SetName("cube1");  // the old name is free again
+    EXPECT_EQ(form.FindComponent("Cube1"), b);
+    try {
+        b->SetName("CUBE2");
+        FAIL();
+    } catch (const EComponentError& e) {
+        EXPECT_STREQ(e.what(), "A component named CUBE2 already exists");
+    }
+
+    other.InsertComponent(a);
+    EXPECT_EQ(form.FindComponent("Cube2"), nullptr);
+    EXPECT_EQ(other.FindComponent("cube2"), a);
+    b->SetName("");
+    EXPECT_EQ(form.FindComponent("Cube1"), nullptr);
+    delete a;
+    EXPECT_EQ(other.FindComponent("Cube2"), nullptr);
+    (new TComponent(&other))->SetName("Cube2");  // a freed component's name is free
+
+    // Named before it has an owner: found once inserted.
+    auto* loose = new TComponent(nullptr);
+    loose->SetName("Loose");
+    form.InsertComponent(loose);
+    EXPECT_EQ(form.FindComponent("LOOSE"), loose);
+}
+
+// Components taken out anywhere (front, middle, back) leave the order and the indices right.
+TEST(Component, OrderAndIndicesSurviveRemovalsAnywhere) {
+    TComponent form(nullptr);
+    std::vector<TComponent*> all;
+    for (int i = 0; i < 100; ++i) {
+        all.push_back(new TComponent(&form));
+        all.back()->SetTag(i);
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < 100; ++i) expected.push_back(i);
+    for (int i : {0, 1, 2, 50, 99, 98, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}) {
+        delete all[size_t(i)];
+        std::erase(expected, i);
+        // Asked after every removal, while holes remain from the earlier ones.
+        ASSERT_EQ(form.ComponentCount(), int(expected.size()));
+        EXPECT_EQ(form.Components(0)->Tag(), expected.front());
+        EXPECT_EQ(all[60]->ComponentIndex(), int(std::find(expected.begin(), expected.end(), 60) - expected.begin()));
+    }
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+        EXPECT_EQ(form.Components(i)->Tag(), expected[size_t(i)]);
+        EXPECT_EQ(form.Components(i)->ComponentIndex(), i);
+    }
 }
 
 namespace {

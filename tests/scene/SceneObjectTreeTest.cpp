@@ -269,3 +269,54 @@ TEST(SceneObjectTree, AssignCopiesFrameAndSubtree) {
     EXPECT_THROW(src->Assign(kid), EAssertionFailed);
     EXPECT_EQ(src->ChildCount(), 1);
 }
+
+static std::string Numbered(const char* prefix, int i) {
+    std::string name = prefix;
+    name += std::to_string(i);
+    return name;
+}
+
+// Children freed or taken out anywhere (front, middle, back) leave the order and the indices
+// right, also when asked between removals; a child taken out keeping its children moves many
+// of them up in their order.
+TEST(SceneObjectTree, RemovalsAnywhereKeepOrderAndIndices) {
+    TComponent form(nullptr);
+    auto* p = Make(&form, "P");
+    Names expected;
+    std::vector<TGLBaseSceneObject*> children;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = Numbered("C", i);
+        children.push_back(Make(&form, name.c_str()));
+        p->AppendChild(children.back());
+        expected.push_back(name);
+    }
+    for (int i : {0, 1, 30, 59, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}) {
+        if (i % 2 == 0)
+            delete children[size_t(i)];
+        else
+            p->RemoveChild(children[size_t(i)], false);
+        std::erase(expected, Numbered("C", i));
+        ASSERT_EQ(p->ChildCount(), int(expected.size()));
+        EXPECT_EQ(p->Child(0)->Name(), expected.front());
+        EXPECT_EQ(children[40]->IndexInParent(),
+                  int(std::find(expected.begin(), expected.end(), "C40") - expected.begin()));
+    }
+    EXPECT_EQ(ChildNames(*p), expected);
+
+    auto* m = Make(&form, "M");
+    p->InsertChild(1, m);
+    Names moved;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = Numbered("M", i);
+        m->AppendChild(Make(&form, name.c_str()));
+        moved.push_back(name);
+    }
+    delete m->Child(0);
+    moved.erase(moved.begin());
+    p->RemoveChild(m, true);
+    Names after = expected;
+    after.insert(after.end(), moved.begin(), moved.end());
+    EXPECT_EQ(ChildNames(*p), after);
+    for (int i = 0; i < p->ChildCount(); ++i) EXPECT_EQ(p->Child(i)->IndexInParent(), i);
+    delete m;
+}
