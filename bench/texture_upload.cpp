@@ -1,8 +1,10 @@
 // Uploading a 1024 x 1024 picture through a texture (the picture converted to RGBA, parameters
 // sent, the image uploaded, with or without mipmaps) beside raw glTexImage2D, or gluBuild2DMipmaps
-// for mipmaps, of the same pixels already in RGBA in the same context. After the runs a summary
-// prints engine time over raw time. Run it under Xvfb; on a shared machine add
-// --benchmark_repetitions=5 for medians.
+// for mipmaps, of the same pixels already in RGBA in the same context. The engine converts the
+// picture on every upload and lets the driver build mipmaps when it can; RawDriverMipmaps is raw
+// glTexImage2D with that same driver generation. After the runs a summary prints engine time over
+// raw time. Run it under Xvfb; on a shared machine add --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true for medians.
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +82,9 @@ void EngineUpload(benchmark::State& state) {
     c.Context().ReleaseCurrent();
 }
 
-void RawUpload(benchmark::State& state) {
+// A texture object of its own, the min filter, then upload(pixels) and glFinish per iteration.
+template <class F>
+void RawLoop(benchmark::State& state, F upload) {
     TUploadContext& c = Shared();
     c.Context().MakeCurrent();
     GLuint name = 0;
@@ -88,10 +92,7 @@ void RawUpload(benchmark::State& state) {
     glBindTexture(GL_TEXTURE_2D, name);
     for (auto _ : state) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(GLMinFilter(FilterOf(state))));
-        if (state.range(0) != 0)
-            gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, c.rgba.data());
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, c.rgba.data());
+        upload(c.rgba.data());
         glFinish();
     }
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -99,8 +100,27 @@ void RawUpload(benchmark::State& state) {
     c.Context().ReleaseCurrent();
 }
 
+void RawUpload(benchmark::State& state) {
+    const bool mipmaps = state.range(0) != 0;
+    RawLoop(state, [mipmaps](const std::uint8_t* pixels) {
+        if (mipmaps)
+            gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    });
+}
+
+// glTexImage2D with GL_GENERATE_MIPMAP set: the driver builds the chain.
+void RawDriverMipmaps(benchmark::State& state) {
+    RawLoop(state, [](const std::uint8_t* pixels) {
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    });
+}
+
 BENCHMARK(EngineUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawDriverMipmaps)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -112,6 +132,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios("engine / raw, per 1024 x 1024 upload; target <= 1.2", "EngineUpload",
                          "RawUpload", "mipmaps");
+    reporter.PrintRatios("engine / raw with the driver's mipmap generation", "EngineUpload",
+                         "RawDriverMipmaps", "mipmaps");
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "context/OpenGL1x.h"
 #include "materials/GLUtils.h"
 #include "math/VectorGeometry.h"
@@ -59,18 +63,65 @@ void TGLBitmap32::SetHeight(int value) {
     Reallocate();
 }
 
-void TGLBitmap32::FromBitmap(const TBitmap& bitmap) {
-    SetWidth(bitmap.Width());
-    SetHeight(bitmap.Height());
-    const int bpp = bitmap.BytesPerPixel();
-    for (int y = 0; y < height_; ++y) {
-        const std::uint8_t* in = bitmap.ScanLine(y);
-        std::uint8_t* out = Pixel(0, flip_ ? y : height_ - 1 - y);
-        for (int x = 0; x < width_; ++x, in += bpp, out += 4) {
-            out[0] = in[2], out[1] = in[1], out[2] = in[0];
-            out[3] = bpp == 4 ? in[3] : 255;
-        }
+namespace {
+
+// One row of B, G, R (3 bytes a pixel) or B, G, R, A (4 bytes) into R, G, B, A.
+template <int Bpp>
+void BGRRowToRGBA(const std::uint8_t* in, std::uint8_t* out, int count) {
+    for (int x = 0; x < count; ++x, in += Bpp, out += 4) {
+        out[0] = in[2], out[1] = in[1], out[2] = in[0];
+        out[3] = Bpp == 4 ? in[3] : 255;
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, four pixels a step through byte shuffles. A 16-byte load of 3-byte pixels reads four
+// bytes past the fourth pixel, so those steps stop two pixels before the end of the row.
+template <int Bpp>
+__attribute__((target("ssse3"))) void BGRRowToRGBAShuffled(const std::uint8_t* in, std::uint8_t* out,
+                                                           int count) {
+    const __m128i order = Bpp == 4 ? _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15)
+                                   : _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i alpha = Bpp == 4 ? _mm_setzero_si128() : _mm_set1_epi32(int(0xFF000000u));
+    const int margin = Bpp == 4 ? 0 : 2;
+    int x = 0;
+    for (; x + 4 + margin <= count; x += 4, in += 4 * Bpp, out += 16) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_or_si128(_mm_shuffle_epi8(pixels, order), alpha));
+    }
+    BGRRowToRGBA<Bpp>(in, out, count - x);
+}
+
+bool HasByteShuffle() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+template <int Bpp>
+void BGRRowsToRGBA(const TBitmap& bitmap, std::uint8_t* data, int width, int height, bool flip) {
+    auto convert = &BGRRowToRGBA<Bpp>;
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasByteShuffle()) convert = &BGRRowToRGBAShuffled<Bpp>;
+#endif
+    for (int y = 0; y < height; ++y)
+        convert(bitmap.ScanLine(y), data + std::size_t(flip ? y : height - 1 - y) * width * 4, width);
+}
+
+} // namespace
+
+void TGLBitmap32::FromBitmap(const TBitmap& bitmap) {
+    // Every byte is written below, so the buffer is sized without clearing it.
+    width_ = (bitmap.Width() + 3) / 4 * 4;
+    height_ = bitmap.Height();
+    Assert(width_ == bitmap.Width(), kGLGraphicsUnit, "TGLBitmap32: bitmap width not a multiple of 4");
+    data_.clear();
+    data_.resize(std::size_t(width_) * std::size_t(height_) * 4);
+    if (bitmap.BytesPerPixel() == 4)
+        BGRRowsToRGBA<4>(bitmap, data_.data(), width_, height_, flip_);
+    else
+        BGRRowsToRGBA<3>(bitmap, data_.data(), width_, height_, flip_);
 }
 
 void TGLBitmap32::Assign(const TPersistent* source) {
@@ -166,7 +217,7 @@ void TGLBitmap32::HeightToNormalMap(bool wrapX, bool wrapY, float scale) {
         return wrap ? (i & (size - 1)) : std::clamp(i, 0, size - 1);
     };
     auto height = [&](int x, int y) { return float(Pixel(x, y)[1]); };
-    std::vector<std::uint8_t> result(data_.size());
+    TPixelBytes result(data_.size());
     for (int y = 0; y < h; ++y) {
         const int up = neighbour(y - 1, h, wrapY), down = neighbour(y + 1, h, wrapY);
         for (int x = 0; x < w; ++x) {

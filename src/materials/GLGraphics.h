@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "materials/GLTextureTypes.h"
@@ -74,7 +75,18 @@ public:
                          int& uploadedWidth, int& uploadedHeight) const;
 
 private:
-    void Reallocate() { data_.resize(std::size_t(width_) * std::size_t(height_) * 4); }
+    // Bytes whose growth leaves them uninitialised: a converted picture writes every byte anyway.
+    template <class T> struct TUninitialisedAllocator : std::allocator<T> {
+        template <class U> struct rebind { using other = TUninitialisedAllocator<U>; };
+        template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... A> void construct(U* p, A&&... a) {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
+    using TPixelBytes = std::vector<std::uint8_t, TUninitialisedAllocator<std::uint8_t>>;
+
+    // New bytes are 0.
+    void Reallocate() { data_.resize(std::size_t(width_) * std::size_t(height_) * 4, 0); }
     template <class F> void ForEachPixel(F f);
     void ThroughTable(const std::uint8_t (&table)[256]);
     void FromBitmap(const TBitmap& bitmap);
@@ -82,7 +94,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool flip_ = false;
-    std::vector<std::uint8_t> data_;
+    TPixelBytes data_;
 };
 
 } // namespace vantor

@@ -142,6 +142,31 @@ TEST(Bitmap32, ConversionFromPlatformBitmaps) {
     EXPECT_EQ(negative.Width(), 8);
 }
 
+TEST(Bitmap32, ConversionKeepsEveryPixelOfEveryRow) {
+    // Rows are converted several pixels a step with the rest one by one: every width, both
+    // formats, each pixel distinct, and the last row ending the source's memory.
+    for (TPixelFormat format : {pf24bit, pf32bit})
+        for (int width : {4, 8, 12, 20, 36}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", format " << int(format));
+            TBitmap source(width, 3, format);
+            const int bpp = source.BytesPerPixel();
+            for (int y = 0; y < 3; ++y)
+                for (int i = 0; i < width * bpp; ++i) source.ScanLine(y)[i] = std::uint8_t(7 * y + 3 * i + 1);
+            TGLBitmap32 bitmap;
+            bitmap.Assign(&source);
+            ASSERT_EQ(bitmap.Width(), width);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* in = source.ScanLine(y) + x * bpp;
+                    const std::uint8_t* out = bitmap.Pixel(x, 2 - y);
+                    ASSERT_EQ(out[0], in[2]) << x << "," << y;
+                    ASSERT_EQ(out[1], in[1]) << x << "," << y;
+                    ASSERT_EQ(out[2], in[0]) << x << "," << y;
+                    ASSERT_EQ(out[3], bpp == 4 ? in[3] : 255) << x << "," << y;
+                }
+        }
+}
+
 TEST(Bitmap32, UploadSizes) {
     struct Row {
         int w, h, max, uw, uh;
