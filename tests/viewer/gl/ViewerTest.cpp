@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "context/GLX11Context.h"
@@ -303,9 +304,9 @@ TEST_F(ViewerTest, AViewerFreedWhileTheCadencerOfItsSceneRuns) {
 
 // Controls freed by their own handlers: nothing of them is touched afterwards.
 TEST_F(ViewerTest, ControlsFreedInsideTheirOwnHandlers) {
+    // The handler lives in the viewer it frees: it reads nothing of its own after the delete.
     form->viewer->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) {
-        delete form->viewer;
-        form->viewer = nullptr;
+        delete std::exchange(form->viewer, nullptr);
     };
     MoveTo(form->viewer, 50, 50);
     Xdo("click 1");
