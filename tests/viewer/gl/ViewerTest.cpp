@@ -140,19 +140,25 @@ TEST_F(ViewerTest, ResizingTheFormResizesTheViewport) {
 
 TEST_F(ViewerTest, MovingTheFormHandlesTheSizeAgainOnTheNextPaint) {
     TVantorViewer& viewer = *form->viewer;
-    PumpFor(50);
+    const auto paintOnce = [&] {
+        const int frames = form->Frames();
+        viewer.Invalidate();
+        return PumpUntil([&] { return form->Frames() > frames; });
+    };
+    ASSERT_TRUE(paintOnce());
     EXPECT_EQ(viewer.LastScreenOrigin(), viewer.ClientToScreen({0, 0}));
     // Painting without a move: no size handling.
-    int resizes = form->resizes;
-    viewer.Invalidate();
-    PumpFor(50);
+    const int resizes = form->resizes;
+    ASSERT_TRUE(paintOnce());
     EXPECT_EQ(form->resizes, resizes);
+    // The first paint after a move handles the size again, once.
     form->SetBounds(form->Left() + 25, form->Top() + 10, form->Width(), form->Height());
     XSync(XDisplay::Get(), False);
-    viewer.Invalidate();
-    PumpFor(80);
-    EXPECT_EQ(form->resizes, resizes + 1);
+    ASSERT_TRUE(paintOnce());
     EXPECT_EQ(viewer.LastScreenOrigin(), viewer.ClientToScreen({0, 0}));
+    ASSERT_TRUE(PumpUntil([&] { return form->resizes > resizes; }));
+    ASSERT_TRUE(paintOnce());
+    EXPECT_EQ(form->resizes, resizes + 1);
 }
 
 TEST_F(ViewerTest, StructuralChangeRecreatesWindowAndContext) {
