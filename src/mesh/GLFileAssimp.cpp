@@ -8,11 +8,14 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "materials/GLMaterialLibrary.h"
+#include "materials/GLTextureImage.h"
 #include "mesh/GLBaseMesh.h"
 #include "mesh/GLVectorFileObjects.h"
 
@@ -134,11 +137,44 @@ std::string MaterialNameOf(const aiScene& scene, unsigned index) {
     return name.C_Str();
 }
 
-// Adds the file's materials that the library lacks, with their colours.
-void AddMaterials(const aiScene& scene, TGLMaterialLibrary& library) {
+bool InLibrary(const TGLMaterialLibrary* library, const std::string& name) {
+    return library && library->Materials()->ItemByName(name);
+}
+
+// The pictures named as diffuse textures by the materials the library lacks, one per material
+// (none where there is no texture, or it is missing and missing textures are ignored). Read
+// before anything is added, so that a missing texture leaves the mesh and library as they were.
+// Textures held inside the file ("*0") are not read.
+std::vector<std::unique_ptr<TGraphic>> ReadTextures(const aiScene& scene, const TGLMaterialLibrary* library,
+                                                    const std::string& path, bool ignoreMissing) {
+    std::vector<std::unique_ptr<TGraphic>> pictures(scene.mNumMaterials);
+    for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
+        if (InLibrary(library, MaterialNameOf(scene, i))) continue;
+        aiString file;
+        if (scene.mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS ||
+            file.length == 0 || file.data[0] == '*')
+            continue;
+        std::string name = file.C_Str();
+        std::replace(name.begin(), name.end(), '\\', '/');
+        if (name[0] != '/') name = FolderOf(path) + name;
+        std::string reason = "the file is missing or not a known picture format";
+        try {
+            pictures[i] = LoadGraphicFile(name);
+        } catch (const Exception& e) {
+            reason = e.what();
+        }
+        if (!pictures[i] && !ignoreMissing)
+            throw EInvalidVectorFile("Cannot read " + path + ": texture " + name + ": " + reason);
+    }
+    return pictures;
+}
+
+// Adds the file's materials that the library lacks, with their colours and textures.
+void AddMaterials(const aiScene& scene, const std::vector<std::unique_ptr<TGraphic>>& pictures,
+                  TGLMaterialLibrary& library) {
     for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
         const std::string name = MaterialNameOf(scene, i);
-        if (library.Materials()->ItemByName(name)) continue;
+        if (InLibrary(&library, name)) continue;
         TGLLibMaterial* item = library.Materials()->Add();
         item->SetName(name);
         const aiMaterial& m = *scene.mMaterials[i];
@@ -147,6 +183,11 @@ void AddMaterials(const aiScene& scene, TGLMaterialLibrary& library) {
         front.Ambient()->SetColorVector(ColorOf(m, AI_MATKEY_COLOR_AMBIENT, front.Ambient()->Color()));
         front.Specular()->SetColorVector(ColorOf(m, AI_MATKEY_COLOR_SPECULAR, front.Specular()->Color()));
         front.Emission()->SetColorVector(ColorOf(m, AI_MATKEY_COLOR_EMISSIVE, front.Emission()->Color()));
+        if (!pictures[i]) continue;
+        TGLTexture& texture = *item->Material()->Texture();
+        texture.SetImageClassName(TGLPersistentImage::StaticClass().Name());
+        static_cast<TGLPictureImage*>(texture.Image())->Picture()->SetGraphic(pictures[i].get());
+        texture.SetDisabled(false);
     }
 }
 
@@ -203,9 +244,13 @@ void TGLAssimpVectorFile::LoadFromStream(std::istream& stream) {
                   aiProcess_ValidateDataStructure);
     if (!scene || !scene->mRootNode)
         throw EInvalidVectorFile("Cannot read " + path + ": " + importer.GetErrorString());
+    TGLMaterialLibrary* library = Mesh().MaterialLibrary();
+    const std::vector<std::unique_ptr<TGraphic>> pictures =
+        library ? ReadTextures(*scene, library, path, Mesh().IgnoreMissingTextures())
+                : std::vector<std::unique_ptr<TGraphic>>();
     for (unsigned i = 0; i < scene->mNumMeshes; ++i)
         AddMesh(*scene, *scene->mMeshes[i], NormalsOrientation() == mnoInvert, Meshes());
-    if (TGLMaterialLibrary* library = Mesh().MaterialLibrary()) AddMaterials(*scene, *library);
+    if (library) AddMaterials(*scene, pictures, *library);
 }
 
 } // namespace vantor

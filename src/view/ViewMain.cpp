@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "materials/GLMaterialLibrary.h"
 #include "mesh/GLBaseMesh.h"
 #include "mesh/GLVectorFileObjects.h"
 #include "objects/GLObjects.h"
@@ -52,13 +53,19 @@ public:
     TGLCamera* Camera() const { return camera_; }
 
     TLoaded Load(const std::string& file) {
+        // One library per file, so that materials of the same name in two files stay apart. A
+        // missing texture leaves its material untextured rather than refusing the model.
+        auto* library = new TGLMaterialLibrary(owner_);
         auto* mesh = new TGLFreeForm(owner_);
+        mesh->SetMaterialLibrary(library);
+        mesh->SetIgnoreMissingTextures(true);
         root_->AppendChild(mesh);
         const auto start = std::chrono::steady_clock::now();
         try {
             mesh->LoadMeshFile(file);
         } catch (...) {
             delete mesh;
+            delete library;
             throw;
         }
         TLoaded loaded{file};

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "materials/GLMaterialLibrary.h"
+#include "materials/GLTextureImage.h"
 #include "mesh/GLBaseMesh.h"
 #include "mesh/GLFileAssimp.h"
 #include "mesh/GLVectorFileObjects.h"
+#include "platform/Graphics.h"
 
 using namespace vantor;
 
@@ -144,6 +146,62 @@ TEST_F(ImportedMeshFileTest, ObjKeepsTextureCoordinatesNormalsAndMaterials) {
     mesh.SetNormalsOrientation(mnoInvert);
     mesh.LoadMeshFile(path);
     EXPECT_EQ(mesh.Meshes().Items(0)->Normals()[0].z, -1);
+}
+
+TEST_F(ImportedMeshFileTest, MaterialTexturesAreReadFromTheModelsFolder) {
+    // A 2 x 1 picture: blue then red (B, G, R order).
+    std::filesystem::create_directories(dir / "maps");
+    TPngImage png;
+    png.SetSize(2, 1);
+    const std::uint8_t pixels[6] = {255, 0, 0, 0, 0, 255};
+    std::memcpy(png.ScanLine(0), pixels, sizeof pixels);
+    png.SaveToFile((dir / "maps" / "two.png").string());
+    Write("quad.mtl", "newmtl Red\nKd 1 0 0\nmap_Kd maps\\two.png\n");
+    const std::string path = Write("quad.obj", kQuadObj);
+
+    TGLMaterialLibrary library(nullptr);
+    mesh.SetMaterialLibrary(&library);
+    mesh.LoadMeshFile(path);
+    TGLLibMaterial* red = library.Materials()->ItemByName("Red");
+    ASSERT_NE(red, nullptr);
+    ASSERT_TRUE(red->Material()->HasTexture());
+    const TGLTexture& texture = *red->Material()->Texture();
+    EXPECT_FALSE(texture.Disabled());
+    const auto* image = dynamic_cast<const TGLPictureImage*>(texture.Image());
+    ASSERT_NE(image, nullptr);
+    const auto* bitmap = dynamic_cast<const TBitmap*>(image->Picture()->Graphic());
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(bitmap->Width(), 2);
+    ASSERT_EQ(bitmap->Height(), 1);
+    EXPECT_EQ(std::memcmp(bitmap->ScanLine(0), pixels, sizeof pixels), 0);
+    // The default material names no texture and gets none.
+    EXPECT_EQ(library.Materials()->Count(), 2);
+    const int other = library.Materials()->Items(0) == red ? 1 : 0;
+    EXPECT_TRUE(library.Materials()->Items(other)->Material()->Texture()->Disabled());
+}
+
+TEST_F(ImportedMeshFileTest, AMissingTextureIsAnErrorUnlessIgnored) {
+    Write("quad.mtl", "newmtl Red\nKd 1 0 0\nmap_Kd gone.png\n");
+    const std::string path = Write("quad.obj", kQuadObj);
+    TGLMaterialLibrary library(nullptr);
+    mesh.SetMaterialLibrary(&library);
+    try {
+        mesh.LoadMeshFile(path);
+        FAIL() << "no error";
+    } catch (const EInvalidVectorFile& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "gone.png").string()), std::string::npos) << e.what();
+    }
+    // Nothing was added.
+    EXPECT_EQ(mesh.Meshes().Count(), 0);
+    EXPECT_EQ(library.Materials()->Count(), 0);
+
+    mesh.SetIgnoreMissingTextures(true);
+    mesh.LoadMeshFile(path);
+    EXPECT_EQ(CountsOf(mesh).triangles, 2);
+    TGLLibMaterial* red = library.Materials()->ItemByName("Red");
+    ASSERT_NE(red, nullptr);
+    EXPECT_TRUE(red->Material()->Texture()->Disabled());
+    EXPECT_EQ(red->Material()->FrontProperties()->Diffuse()->Color().x, 1);
 }
 
 TEST_F(ImportedMeshFileTest, UnreadableFilesRaiseAnErrorNamingTheFile) {
