@@ -37,6 +37,8 @@ std::vector<int> TrianglePositions(TFacePrimitive mode, int n) {
     case fpQuads:
         for (int q = 0; q + 3 < n; q += 4) p.insert(p.end(), {q, q + 1, q + 2, q, q + 2, q + 3});
         break;
+    case fpPoints:
+    case fpLines: break;
     default:
         RaiseAssertion(kVectorFileObjectsUnit);
     }
@@ -135,7 +137,7 @@ void TFGVertexIndexList::ReadArchive(TVirtualReader* reader) {
     ReadFaceGroupVersion(*this, reader);
     vertex_indices_->ReadArchive(reader);
     const std::int32_t mode = reader->GetInteger();
-    if (mode < fpTriangles || mode > fpQuads)
+    if (mode < fpTriangles || mode > fpLines)
         throw EFilerException(ClassName() + " : invalid mode " + std::to_string(mode));
     mode_ = static_cast<TFacePrimitive>(mode);
 }
@@ -148,6 +150,8 @@ int TFGVertexIndexList::CountTriangles() const {
     case fpTriangleStrip:
     case fpTriangleFan: return std::max(n - 2, 0);
     case fpQuads: return n / 2;
+    case fpPoints:
+    case fpLines: return 0;
     }
     RaiseAssertion(kVectorFileObjectsUnit);
 }

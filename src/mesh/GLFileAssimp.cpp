@@ -191,9 +191,32 @@ void AddMaterials(const aiScene& scene, const std::vector<std::unique_ptr<TGraph
     }
 }
 
+// A mesh of vertices and no faces is a point cloud: it gets one point per vertex.
+void GivePointCloudsFaces(const aiScene& scene) {
+    for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+        aiMesh& mesh = *scene.mMeshes[i];
+        if (mesh.mNumFaces != 0 || mesh.mFaces || mesh.mNumVertices == 0 || !mesh.mVertices) continue;
+        mesh.mFaces = new aiFace[mesh.mNumVertices];
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+            mesh.mFaces[v].mNumIndices = 1;
+            mesh.mFaces[v].mIndices = new unsigned[1]{v};
+        }
+        mesh.mNumFaces = mesh.mNumVertices;
+        mesh.mPrimitiveTypes = aiPrimitiveType_POINT;
+    }
+}
+
+// Meshes come sorted by primitive type: points, lines or (triangulated) polygons.
+TFacePrimitive PrimitiveOf(const aiMesh& mesh) {
+    if (mesh.mPrimitiveTypes & (aiPrimitiveType_TRIANGLE | aiPrimitiveType_POLYGON)) return fpTriangles;
+    return mesh.mPrimitiveTypes & aiPrimitiveType_LINE ? fpLines : fpPoints;
+}
+
 void AddMesh(const aiScene& scene, const aiMesh& in, bool invertNormals, TMeshObjectList& meshes) {
     if (in.mNumVertices == 0 || in.mNumFaces == 0) return;
-    if (in.mNumVertices > kMaxListItems || in.mNumFaces > kMaxListItems / 3)
+    const TFacePrimitive mode = PrimitiveOf(in);
+    const unsigned corners = mode == fpTriangles ? 3 : mode == fpLines ? 2 : 1;
+    if (in.mNumVertices > kMaxListItems || in.mNumFaces > kMaxListItems / corners)
         throw EInvalidVectorFile("A mesh of " + std::to_string(in.mNumVertices) + " vertices and " +
                                  std::to_string(in.mNumFaces) + " faces is more than a list holds");
     TMeshObject* out = TMeshObject::CreateInList(&meshes);
@@ -217,15 +240,14 @@ void AddMesh(const aiScene& scene, const aiMesh& in, bool invertNormals, TMeshOb
             tex.Add(in.mTextureCoords[0][v].x, in.mTextureCoords[0][v].y, in.mTextureCoords[0][v].z);
     }
     TFGVertexIndexList* group = TFGVertexIndexList::CreateInList(&out->FaceGroups());
-    group->SetMode(fpTriangles);
+    group->SetMode(mode);
     group->SetMaterialName(MaterialNameOf(scene, in.mMaterialIndex));
     TIntegerList& indices = group->VertexIndices();
-    indices.EnsureCapacity(static_cast<int>(in.mNumFaces) * 3);
+    indices.EnsureCapacity(static_cast<int>(in.mNumFaces * corners));
     for (unsigned f = 0; f < in.mNumFaces; ++f) {
         const aiFace& face = in.mFaces[f];
-        if (face.mNumIndices != 3) continue;  // points and lines
-        indices.Add3(static_cast<int>(face.mIndices[0]), static_cast<int>(face.mIndices[1]),
-                     static_cast<int>(face.mIndices[2]));
+        if (face.mNumIndices != corners) continue;
+        for (unsigned c = 0; c < corners; ++c) indices.Add(static_cast<int>(face.mIndices[c]));
     }
 }
 
@@ -237,11 +259,14 @@ void TGLAssimpVectorFile::LoadFromStream(std::istream& stream) {
     const std::string name = WithoutFolder(path);
     Assimp::Importer importer;
     importer.SetIOHandler(new TStreamIOSystem(name, FolderOf(path), data));
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const aiScene* scene = importer.ReadFile(
-        name, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
-                  aiProcess_SortByPType | aiProcess_PreTransformVertices |
-                  aiProcess_ValidateDataStructure);
+    // Read first, so that point clouds get their faces before validation refuses face-less meshes.
+    const aiScene* scene = importer.ReadFile(name, 0);
+    if (scene) {
+        GivePointCloudsFaces(*importer.GetScene());
+        scene = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure | aiProcess_Triangulate |
+                                             aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
+                                             aiProcess_SortByPType | aiProcess_PreTransformVertices);
+    }
     if (!scene || !scene->mRootNode)
         throw EInvalidVectorFile("Cannot read " + path + ": " + importer.GetErrorString());
     TGLMaterialLibrary* library = Mesh().MaterialLibrary();

@@ -24,7 +24,9 @@ class TMeshObject;
 
 enum TMeshLayout : std::uint8_t { mlTriangles, mlTriangleStrip, mlFaceGroups };
 
-enum TFacePrimitive : std::uint8_t { fpTriangles, fpTriangleStrip, fpFlatTriangles, fpTriangleFan, fpQuads };
+// Points and lines hold no triangles: they are drawn (and so picked), but ray hits and triangle
+// lists pass over them.
+enum TFacePrimitive : std::uint8_t { fpTriangles, fpTriangleStrip, fpFlatTriangles, fpTriangleFan, fpQuads, fpPoints, fpLines };
 
 enum TMeshRenderOption : std::uint8_t { mroGroupByMaterial };
 using TMeshRenderOptions = TSet<TMeshRenderOption>;

@@ -22,6 +22,8 @@ GLenum Primitive(TFacePrimitive mode) {
     case fpTriangleStrip: return GL_TRIANGLE_STRIP;
     case fpTriangleFan: return GL_TRIANGLE_FAN;
     case fpQuads: return GL_QUADS;
+    case fpPoints: return GL_POINTS;
+    case fpLines: return GL_LINES;
     }
     RaiseAssertion(kVectorFileObjectsUnit);
 }

@@ -1,11 +1,13 @@
 // Mesh files of other programs read into free forms through the mesh file registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "materials/GLMaterialLibrary.h"
 #include "materials/GLTextureImage.h"
@@ -202,6 +204,63 @@ TEST_F(ImportedMeshFileTest, AMissingTextureIsAnErrorUnlessIgnored) {
     ASSERT_NE(red, nullptr);
     EXPECT_TRUE(red->Material()->Texture()->Disabled());
     EXPECT_EQ(red->Material()->FrontProperties()->Diffuse()->Color().x, 1);
+}
+
+TEST_F(ImportedMeshFileTest, PointsAndLinesBecomeFaceGroupsOfTheirOwn) {
+    const std::string path = Write("mixed.obj",
+                                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 5 5 5\nv -2 0 0\n"
+                                   "f 1 2 3\nl 1 2 3\np 4 5\n");
+    mesh.LoadMeshFile(path);
+    struct Group {
+        TFacePrimitive mode;
+        int indices;
+    };
+    std::vector<Group> groups;
+    for (int i = 0; i < mesh.Meshes().Count(); ++i) {
+        const TMeshObject& m = *mesh.Meshes().Items(i);
+        ASSERT_EQ(m.FaceGroups().Count(), 1);
+        const auto* g = dynamic_cast<const TFGVertexIndexList*>(m.FaceGroups().Items(0));
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(g->IndicesWithin(m));
+        groups.push_back({g->Mode(), g->VertexIndices().Count()});
+    }
+    std::sort(groups.begin(), groups.end(), [](Group a, Group b) { return a.mode < b.mode; });
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].mode, fpTriangles);
+    EXPECT_EQ(groups[0].indices, 3);
+    EXPECT_EQ(groups[1].mode, fpPoints);
+    EXPECT_EQ(groups[1].indices, 2);
+    EXPECT_EQ(groups[2].mode, fpLines);
+    EXPECT_EQ(groups[2].indices, 4);  // the polyline as two segments
+    // Only the face counts as triangles; the points still count in the bounds.
+    EXPECT_EQ(CountsOf(mesh).triangles, 1);
+    TVec3 lo, hi;
+    mesh.MeshBounds(lo, hi);
+    EXPECT_EQ(lo.x, -2);
+    EXPECT_EQ(hi.z, 5);
+
+    // The native file keeps the modes.
+    const std::string native = (dir / "mixed.vtrm").string();
+    mesh.SaveMeshFile(native);
+    TGLFreeForm loaded(nullptr);
+    loaded.LoadMeshFile(native);
+    EXPECT_EQ(loaded.Meshes().SaveArchiveToString(), mesh.Meshes().SaveArchiveToString());
+
+    // Files of points alone load, also those that list vertices and no faces at all.
+    struct Cloud {
+        const char *file, *bytes;
+    };
+    for (const Cloud& c : {Cloud{"cloud.obj", "v 0 0 0\nv 1 2 3\np 1 2\n"},
+                           Cloud{"cloud.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\n"
+                                              "property float y\nproperty float z\nend_header\n0 0 0\n1 2 3\n"}}) {
+        mesh.LoadMeshFile(Write(c.file, c.bytes));
+        ASSERT_EQ(mesh.Meshes().Count(), 1) << c.file;
+        EXPECT_EQ(mesh.Meshes().Items(0)->Vertices().Count(), 2) << c.file;
+        const auto* g = dynamic_cast<const TFGVertexIndexList*>(mesh.Meshes().Items(0)->FaceGroups().Items(0));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->Mode(), fpPoints) << c.file;
+        EXPECT_EQ(g->VertexIndices().Count(), 2) << c.file;
+    }
 }
 
 TEST_F(ImportedMeshFileTest, UnreadableFilesRaiseAnErrorNamingTheFile) {
