@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 
 #include "context/GLState.h"
 #include "math/Exceptions.h"
@@ -15,6 +16,14 @@
 namespace vantor {
 
 namespace {
+
+// Count n for a list whose items up to n were written into its reserved storage.
+void TakeWritten(TBaseList& list, int n) {
+    const TBaseListOptions options = list.Options();
+    list.SetOptions({});
+    list.SetCount(n);
+    list.SetOptions(options);
+}
 
 const TEnumInfo& FeedbackModeNames() {
     static const TEnumInfo info("TFeedbackMode",
@@ -184,19 +193,35 @@ void TGLFeedback::CaptureToMesh(TAffineVectorList* vertices, TAffineVectorList* 
     const float* value = feedback_buffer_->List();
     const int count = feedback_buffer_->Count();
     const int most = count / (3 * perVertex + 2) * 3;  // captured vertices at the most
-    positions.Clear();
-    positions.EnsureCapacity(most);
-    if (texPoints != nullptr) {
-        texPoints->Clear();
-        texPoints->EnsureCapacity(most);
+    // The lists are reserved for every vertex the buffer can hold; items are written straight
+    // into that storage and the counts set at the end.
+    for (TBaseList* list : std::initializer_list<TBaseList*>{&positions, texPoints, vertexIndices}) {
+        if (list == nullptr) continue;
+        list->Clear();
+        list->EnsureCapacity(most);
+        AdviseHugePages(*list);
     }
-    if (vertexIndices != nullptr) {
-        vertexIndices->Clear();
-        vertexIndices->EnsureCapacity(most);
-    }
+    TVec3* const outPositions = positions.List();
+    TVec3* const outTexPoints = texPoints != nullptr ? texPoints->List() : nullptr;
+    std::int32_t* const outIndices = vertexIndices != nullptr ? vertexIndices->List() : nullptr;
+    int positionCount = 0, vertexCount = 0;
+
     TVertexIndexTable merged(vertexIndices != nullptr ? most / 6 : 0);
-    auto positionOf = [&positions](int j) -> const TVec3& { return positions[j]; };
+    auto positionOf = [outPositions](int j) -> const TVec3& { return outPositions[j]; };
     auto anyOf = [](int) { return true; };
+    // Vertices wait a few places in a ring between hashing (which starts fetching their slot of
+    // the table) and their lookup, always in the order they were read.
+    constexpr std::size_t kAhead = 32;
+    struct TPending {
+        TVec3 p;
+        std::uint64_t hash;
+    } pending[kAhead];
+    std::size_t read = 0, mergedCount = 0;
+    auto merge = [&](const TPending& v) {
+        const int index = merged.FindOrAdd(v.p, v.hash, positionCount, anyOf, positionOf);
+        if (index == positionCount) outPositions[positionCount++] = v.p;
+        outIndices[mergedCount++] = index;
+    };
     const float scale = capture_scale_;
     int i = 0;
     while (i < count - 1) {
@@ -212,31 +237,36 @@ void TGLFeedback::CaptureToMesh(TAffineVectorList* vertices, TAffineVectorList* 
         }
         i += 2;
         if (count - i < 3 * perVertex) break;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k, ++vertexCount) {
             const TVec3 p{value[i] * scale, value[i + 1] * scale, (2 * value[i + 2] - 1) * scale};
             i += position + (color ? 4 : 0);
             if (texture) {
-                if (texPoints != nullptr) texPoints->Add(value[i], value[i + 1], value[i + 2]);
+                if (outTexPoints != nullptr) outTexPoints[vertexCount] = {value[i], value[i + 1], value[i + 2]};
                 i += 4;
             }
-            if (vertexIndices == nullptr) {
-                positions.Add(p);
+            if (outIndices == nullptr) {
+                outPositions[positionCount++] = p;
                 continue;
             }
-            const int added = positions.Count();
-            const int index = merged.FindOrAdd(p, added, anyOf, positionOf);
-            if (index == added) positions.Add(p);
-            vertexIndices->Add(index);
+            TPending& next = pending[read % kAhead];
+            if (read >= kAhead) merge(next);
+            next = {p, TVertexIndexTable::Hash(p)};
+            merged.Prefetch(next.hash);
+            ++read;
         }
     }
+    for (std::size_t k = read > kAhead ? read - kAhead : 0; k < read; ++k) merge(pending[k % kAhead]);
+    TakeWritten(positions, positionCount);
+    if (texPoints != nullptr) TakeWritten(*texPoints, vertexCount);
+    if (vertexIndices != nullptr) TakeWritten(*vertexIndices, vertexCount);
 
     if (normals == nullptr) return;
     if (vertexIndices != nullptr) {
-        normals->Assign(AverageNormals(positions, *vertexIndices).get());
+        AverageNormals(positions, *vertexIndices, *normals);
     } else {
         TIntegerList series;
         series.AddSeries(0, 1, positions.Count());
-        normals->Assign(AverageNormals(positions, series).get());
+        AverageNormals(positions, series, *normals);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 #include <vector>
 
 #include "math/Exceptions.h"
@@ -12,12 +15,6 @@
 namespace vantor {
 
 namespace {
-
-std::uint32_t Bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
 
 bool InRange(const TIntegerList& indices, int count) {
     for (int i = 0; i < indices.Count(); ++i)
@@ -55,21 +52,34 @@ void IndexedStripToTriangles(const TAffineVectorList& vertices, const TIntegerLi
     }
 }
 
-// Mixes all 96 bits of the position: positions of one region share their high bits, so a hash
-// of those alone would pile them into a few buckets.
-std::uint64_t TVertexIndexTable::Hash(const TVec3& v) {
-    std::uint64_t h = (std::uint64_t{Bits(v.x)} << 32 | Bits(v.y)) ^ (std::uint64_t{Bits(v.z)} * 0x9E3779B97F4A7C15u);
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDu;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53u;
-    return h ^ (h >> 33);
+void AdviseHugePages(void* data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::size_t kPage = 4096, kLeast = std::size_t{4} << 20;
+    if (data == nullptr || bytes < kLeast) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) / kPage * kPage;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / kPage * kPage;
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data, (void)bytes;
+#endif
+}
+
+void AdviseHugePages(const TBaseList& list) {
+    AdviseHugePages(list.ItemPtr(0), std::size_t(list.Capacity()) * std::size_t(list.ItemSize()));
+}
+
+TVertexIndexTable::TSlots TVertexIndexTable::EmptySlots(std::size_t count) {
+    // calloc: large blocks come from the system already zeroed, without a pass over them.
+    TSlots slots(static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t))));
+    if (!slots) throw std::bad_alloc();
+    AdviseHugePages(slots.get(), count * sizeof(std::uint64_t));
+    return slots;
 }
 
 TVertexIndexTable::TVertexIndexTable(int expected) {
     std::size_t slots = 16;
     while (2 * slots < 3 * static_cast<std::size_t>(std::max(expected, 0))) slots <<= 1;
-    slots_.assign(slots, -1);
+    slots_ = EmptySlots(slots);
     recent_.fill(-1);
     mask_ = slots - 1;
 }
@@ -109,15 +119,24 @@ void CompactVertices(TAffineVectorList& vertices, TIntegerList& indices) {
 }
 
 std::unique_ptr<TAffineVectorList> AverageNormals(const TAffineVectorList& vertices, const TIntegerList& indices) {
-    Assert(InRange(indices, vertices.Count()), kMeshUtilsUnit, "Index out of range");
     auto normals = std::make_unique<TAffineVectorList>();
-    normals->AddZeroed(vertices.Count());
+    AverageNormals(vertices, indices, *normals);
+    return normals;
+}
+
+void AverageNormals(const TAffineVectorList& vertices, const TIntegerList& indices, TAffineVectorList& normals) {
+    Assert(&normals != &vertices, kMeshUtilsUnit, "Normals cannot replace their vertices");
+    Assert(InRange(indices, vertices.Count()), kMeshUtilsUnit, "Index out of range");
+    normals.Clear();
+    normals.EnsureCapacity(vertices.Count());
+    AdviseHugePages(normals);
+    normals.AddZeroed(vertices.Count());
     std::vector<int> uses(static_cast<std::size_t>(vertices.Count()), 0);
     for (int t = 0; 3 * t + 2 < indices.Count(); ++t) {
         const int a = indices[3 * t], b = indices[3 * t + 1], c = indices[3 * t + 2];
         const TVec3 n = TriangleNormal(vertices[a], vertices[b], vertices[c]);
         for (int v : {a, b, c}) {
-            TVec3& sum = (*normals)[v];
+            TVec3& sum = normals[v];
             sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
             ++uses[static_cast<std::size_t>(v)];
         }
@@ -125,10 +144,9 @@ std::unique_ptr<TAffineVectorList> AverageNormals(const TAffineVectorList& verti
     for (int v = 0; v < vertices.Count(); ++v) {
         const int count = uses[static_cast<std::size_t>(v)];
         const float f = count == 0 ? 0.0f : 1.0f / static_cast<float>(count);
-        TVec3& sum = (*normals)[v];
+        TVec3& sum = normals[v];
         sum = {sum.x * f, sum.y * f, sum.z * f};
     }
-    return normals;
 }
 
 } // namespace vantor

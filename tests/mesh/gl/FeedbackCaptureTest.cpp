@@ -133,6 +133,42 @@ TEST_F(FeedbackCapture, SharedCornersMergeOnlyWhenIndicesAreAskedFor) {
     EXPECT_EQ(Build(*feedback)->vertices.Count(), 4);
 }
 
+TEST_F(FeedbackCapture, AGridMergesEveryCornerItShares) {
+    // 13 x 13 quads, first one triangle of every quad, then the other: far more corners than the
+    // lookup keeps waiting, more distinct ones than its first table holds, and most corners met
+    // again long after their first use. Merged, each index entry names the corner captured in
+    // its place.
+    constexpr int kCells = 13;
+    std::vector<TVec3> corners;
+    for (int half = 0; half < 2; ++half)
+        for (int y = 0; y < kCells; ++y)
+            for (int x = 0; x < kCells; ++x) {
+                // Corners at exact multiples of 1/8, so that neighbours meet bit for bit.
+                const float x0 = float(2 * x - 13) / 16, y0 = float(2 * y - 13) / 16, x1 = x0 + 0.125f,
+                            y1 = y0 + 0.125f;
+                if (half == 0)
+                    corners.insert(corners.end(), {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}});
+                else
+                    corners.insert(corners.end(), {{x0, y0, 0}, {x1, y1, 0}, {x0, y1, 0}});
+            }
+    auto* feedback = rig.Add<TGLFeedback>();
+    AddTriangles(feedback, corners);
+    feedback->SetActive(true);
+    rig.Render();
+
+    std::unique_ptr<Mesh> merged = Build(*feedback), plain = Build(*feedback, false);
+    ASSERT_EQ(plain->vertices.Count(), 6 * kCells * kCells);
+    EXPECT_EQ(merged->vertices.Count(), (kCells + 1) * (kCells + 1));
+    ASSERT_EQ(merged->indices.Count(), plain->vertices.Count());
+    EXPECT_EQ(merged->texCoords.Count(), plain->vertices.Count());
+    for (int k = 0; k < merged->indices.Count(); ++k) {
+        ASSERT_TRUE(merged->indices[k] >= 0 && merged->indices[k] < merged->vertices.Count()) << k;
+        ASSERT_TRUE(Vec3Identical(merged->vertices[merged->indices[k]], plain->vertices[k])) << k;
+    }
+    // A corner inside the grid is shared by six triangles, all facing +z.
+    for (int v = 0; v < merged->normals.Count(); ++v) ExpectNear(merged->normals[v], {0, 0, 1});
+}
+
 TEST_F(FeedbackCapture, ScaleFollowsTheFurthestReachOfAnySubtree) {
     struct Row {
         const char* name;
