@@ -62,6 +62,16 @@ void Vec4TurnAboutAxis(TVec4& v, const TVec3& axis, float angle) {
 }
 
 float Mat4Det(const TMat4& m) {
+#if VANTOR_HAVE_SSE
+    if (gVectorPath >= vpSSE) {
+        const float* e = m.data();
+        return simd::Det4(_mm_loadu_ps(e), _mm_loadu_ps(e + 4), _mm_loadu_ps(e + 8), _mm_loadu_ps(e + 12));
+    }
+#endif
+    return detail::Mat4DetScalar(m);
+}
+
+float detail::Mat4DetScalar(const TMat4& m) {
     return m(0, 0) * Minor(m, 0, 0) - m(0, 1) * Minor(m, 0, 1) + m(0, 2) * Minor(m, 0, 2) -
            m(0, 3) * Minor(m, 0, 3);
 }
@@ -82,14 +92,16 @@ void Mat4ScaleAll(TMat4& m, float f) {
 void Mat4Invert(TMat4& m) {
 #if VANTOR_HAVE_SSE
     if (gVectorPath >= vpSSE) {
-        const float det = Mat4Det(m);
+        const float* e = m.data();
+        const __m128 r0 = _mm_loadu_ps(e), r1 = _mm_loadu_ps(e + 4), r2 = _mm_loadu_ps(e + 8),
+                     r3 = _mm_loadu_ps(e + 12);
+        // The same number Mat4Det answers.
+        const float det = simd::Det4(r0, r1, r2, r3);
         if (std::fabs(det) < SingularEpsilon) {
             m = Mat4Identity;
             return;
         }
-        const float* e = m.data();
-        simd::Invert4(_mm_loadu_ps(e), _mm_loadu_ps(e + 4), _mm_loadu_ps(e + 8), _mm_loadu_ps(e + 12), det,
-                      m.data());
+        simd::Invert4(r0, r1, r2, r3, det, m.data());
         return;
     }
 #endif

@@ -303,8 +303,9 @@ void Mat4ScaleAll(TMat4& m, float f);
 // Inverse in place; a singular matrix becomes Mat4Identity.
 void Mat4Invert(TMat4& m);
 namespace detail {
-// The scalar inversion that Mat4Invert uses without the packed path (visible for tests).
+// The scalar inversion and determinant used without the packed path (visible for tests).
 void Mat4InvertScalar(TMat4& m);
+float Mat4DetScalar(const TMat4& m);
 } // namespace detail
 // Inverse of a rotation times a uniform scale plus a translation.
 TMat4 Mat4InvertRigid(const TMat4& m);

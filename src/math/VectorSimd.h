@@ -59,6 +59,27 @@ inline __m128 LengthSq4(__m128 a0, __m128 a1, __m128 a2) {
     return _mm_add_ps(_mm_add_ps(xs, ys), zs);
 }
 
+// Determinant of the matrix with rows r0..r3 by expansion along row 0, the four 3×3 minors of rows
+// 1..3 one per lane. Every lane runs the scalar Mat4Det's operations in its order, and the four
+// terms are combined in that order too, so the result is the scalar one bit for bit.
+inline float Det4(__m128 r0, __m128 r1, __m128 r2, __m128 r3) {
+    // Lane j holds the first, second and third column that minor j keeps.
+    auto first = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 1)); };
+    auto second = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 2, 2)); };
+    auto third = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 3, 3)); };
+    const __m128 a1 = first(r1), a2 = second(r1), a3 = third(r1);
+    const __m128 b1 = first(r2), b2 = second(r2), b3 = third(r2);
+    const __m128 c1 = first(r3), c2 = second(r3), c3 = third(r3);
+    const __m128 ab = _mm_sub_ps(_mm_mul_ps(a1, b2), _mm_mul_ps(b1, a2));
+    const __m128 ac = _mm_sub_ps(_mm_mul_ps(a1, c2), _mm_mul_ps(a2, c1));
+    const __m128 bc = _mm_sub_ps(_mm_mul_ps(b1, c2), _mm_mul_ps(b2, c1));
+    const __m128 minors =
+        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(ab, c3), _mm_mul_ps(ac, b3)), _mm_mul_ps(bc, a3));
+    alignas(16) float t[4];
+    _mm_store_ps(t, _mm_mul_ps(r0, minors));
+    return t[0] - t[1] + t[2] - t[3];
+}
+
 // Inverse of the matrix with rows r0..r3 by 2×2 blocks A B / C D: the adjugate assembled from
 // the blocks' adjugates and determinants, scaled by 1 / det. The caller decides singularity and
 // passes the determinant it decided on, so every path agrees on which matrices invert.

@@ -1,5 +1,7 @@
 #include "MathTestUtil.h"
 
+#include <bit>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -10,6 +12,14 @@ using testing::Mat4Near;
 using testing::SampleMatrix;
 using testing::Vec3Near;
 using testing::Vec4Near;
+
+// Sixteen elements drawn from -3 .. 3.
+TMat4 RandomMatrix(std::mt19937& generator) {
+    std::uniform_real_distribution<float> element(-3, 3);
+    TMat4 m;
+    for (float& e : std::span<float, 16>(m.data(), 16)) e = element(generator);
+    return m;
+}
 
 TEST(VectorGeometry, ValueTypesArePackedAndConstantsHoldTheirValues) {
     TVec3 array3[2]{};
@@ -253,8 +263,7 @@ TEST(VectorGeometry, BothInversionPathsAgreeWithTheAdjugateOnRandomMatrices) {
     std::mt19937 generator(7);
     std::uniform_real_distribution<float> element(-3, 3);
     for (int n = 0; n < 200; ++n) {
-        TMat4 m;
-        for (float& e : std::span<float, 16>(m.data(), 16)) e = element(generator);
+        TMat4 m = RandomMatrix(generator);
         for (int d = 0; d < 4; ++d) m(d, d) += n % 2 ? 8 : -8;  // well conditioned, either sign
         const float det = Mat4Det(m);
         TMat4 expected = m;
@@ -283,8 +292,7 @@ TEST(VectorGeometry, InversionPathsFollowMat4DetOnNearlySingularMatrices) {
     std::uniform_real_distribution<float> element(-3, 3);
     int singularCount = 0;
     for (int n = 0; n < 500; ++n) {
-        TMat4 m;
-        for (float& e : std::span<float, 16>(m.data(), 16)) e = element(generator);
+        TMat4 m = RandomMatrix(generator);
         m[3] = Vec4Sum(Vec4Scaled(m[0], element(generator)), Vec4Scaled(m[2], element(generator)));
         const bool singular = std::fabs(Mat4Det(m)) < SingularEpsilon;
         singularCount += singular;
@@ -296,6 +304,20 @@ TEST(VectorGeometry, InversionPathsFollowMat4DetOnNearlySingularMatrices) {
     }
     EXPECT_GT(singularCount, 0);
     EXPECT_LT(singularCount, 500);
+}
+
+TEST(VectorGeometry, DeterminantIsTheSameNumberOnEveryPath) {
+    // Mat4Det runs packed where it can; singularity must not depend on that, so the packed
+    // determinant has to be the scalar one to the last bit, for general and nearly singular
+    // matrices alike.
+    std::mt19937 generator(12);
+    std::uniform_real_distribution<float> element(-3, 3);
+    for (int n = 0; n < 1000; ++n) {
+        TMat4 m = RandomMatrix(generator);
+        if (n % 2 == 1) m[n % 4] = Vec4Sum(Vec4Scaled(m[(n + 1) % 4], element(generator)), m[(n + 2) % 4]);
+        const float packed = Mat4Det(m), scalar = detail::Mat4DetScalar(m);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(packed), std::bit_cast<std::uint32_t>(scalar)) << n;
+    }
 }
 
 TEST(VectorGeometry, OrthonormalizeBuildsAFrameFromRowsZeroAndOne) {
