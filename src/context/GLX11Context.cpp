@@ -530,6 +530,17 @@ void TGLX11Context::PlatformCreateOffscreen(TGLDevice, int width, int height) {
 }
 
 void TGLX11Context::PlatformActivate() {
+    // Released after its window went behind our back: clean up without a drawable. The driver
+    // must never be given the dead window, whose size it would then take from a failed query.
+    const auto activateWithoutDrawable = [this] {
+        XErrorTrap trap;
+        return glXMakeContextCurrent(Dpy(), None, None, context_) && !trap.Failed();
+    };
+    if (IsReleasing() && !pbuffer_ && device_ && !XDisplay::WindowExists(device_)) {
+        if (activateWithoutDrawable()) return;
+        glXMakeContextCurrent(Dpy(), None, None, nullptr);
+        throw EGLContext(FormatActivationError(BadWindow, "the context's window no longer exists"));
+    }
     XErrorTrap trap;
     Bool ok = glXMakeContextCurrent(Dpy(), drawable_, drawable_, context_);
     if (!ok || NoteXError(trap)) {
@@ -537,10 +548,7 @@ void TGLX11Context::PlatformActivate() {
             SetLastSystemError(0, "the window system refused to make the context current");
         uint32_t code = LastSystemErrorCode();
         std::string text = LastSystemErrorText();
-        // Released after its window went behind our back: clean up without a drawable.
-        XErrorTrap retry;
-        if (IsReleasing() && glXMakeContextCurrent(Dpy(), None, None, context_) && !retry.Failed())
-            return;
+        if (IsReleasing() && activateWithoutDrawable()) return;
         glXMakeContextCurrent(Dpy(), None, None, nullptr);
         throw EGLContext(FormatActivationError(code, text));
     }
