@@ -108,6 +108,7 @@ const TClassInfo& TGLAnnulus::StaticClass() {
 const TClassInfo& TGLArrowLine::StaticClass() {
     using A = TGLArrowLine;
     static const TClassInfo info = DefineClass<A, TGLCylinderBase>("TGLArrowLine", [](TClassBuilder<A>& b) {
+        b.Redeclare("BottomRadius").Default(0.1f);
         b.Single("TopRadius", &A::TopRadius, &A::SetTopRadius).Default(0.1f);
         b.Single("TopArrowHeadHeight", &A::TopArrowHeadHeight, &A::SetTopArrowHeadHeight).Default(0.5f);
         b.Single("TopArrowHeadRadius", &A::TopArrowHeadRadius, &A::SetTopArrowHeadRadius).Default(0.2f);

@@ -7,6 +7,8 @@ namespace vantor {
 
 const TClassInfo& TButton::StaticClass() {
     static const TClassInfo info = DefineClass<TButton, TWinControl>("TButton", [](TClassBuilder<TButton>& b) {
+        b.Redeclare("Width").Default(75);
+        b.Redeclare("Height").Default(25);
         b.String("Caption", &TButton::Caption, &TButton::SetCaption);
         b.Integer("ModalResult", &TButton::ModalResult, &TButton::SetModalResult);
     });

@@ -1,5 +1,6 @@
 #include "platform/ClassRegistry.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/Properties.h"
@@ -53,7 +54,15 @@ TCollectionItem* TClassInfo::CreateItem(TCollection* collection) const {
 std::vector<const TPropInfo*> TClassInfo::Properties() const {
     std::vector<const TPropInfo*> result;
     if (parent_ != nullptr) result = parent_->Properties();
-    for (auto& p : properties_) result.push_back(p.get());
+    for (auto& p : properties_) {
+        // A redeclared property (a descendant's own default) takes its base's place.
+        auto same = std::find_if(result.begin(), result.end(),
+                                 [&](const TPropInfo* q) { return SameText(q->Name(), p->Name()); });
+        if (same != result.end())
+            *same = p.get();
+        else
+            result.push_back(p.get());
+    }
     return result;
 }
 
@@ -87,6 +96,13 @@ void RegisterClass(const TClassInfo& cls) {
 void UnRegisterClass(const TClassInfo& cls) {
     auto it = Registry().find(cls.Name());
     if (it != Registry().end() && it->second == &cls) Registry().erase(it);
+}
+
+std::vector<const TClassInfo*> RegisteredClasses() {
+    std::vector<const TClassInfo*> result;
+    result.reserve(Registry().size());
+    for (auto& [name, cls] : Registry()) result.push_back(cls);
+    return result;
 }
 
 const TClassInfo* GetClass(std::string_view name) {

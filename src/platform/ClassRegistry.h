@@ -59,7 +59,8 @@ public:
     TCollectionItem* CreateItem(TCollection* collection) const;
 
     // Published properties of this class and its bases, base class first, each in declaration
-    // order. Look-up by name ignores ASCII case.
+    // order. A class may redeclare a base's property to give it its own default: the
+    // redeclaration stands in the base's place. Look-up by name ignores ASCII case.
     std::vector<const TPropInfo*> Properties() const;
     const TPropInfo* FindProperty(std::string_view name) const;
     const TMethodInfo* FindMethod(std::string_view name) const;
@@ -83,6 +84,8 @@ private:
 // under a name already taken raises EFilerError.
 void RegisterClass(const TClassInfo& cls);
 void UnRegisterClass(const TClassInfo& cls);
+// Every registered class, ordered by name.
+std::vector<const TClassInfo*> RegisteredClasses();
 // The registered class of that name (ASCII case ignored), or null.
 const TClassInfo* GetClass(std::string_view name);
 // The same, raising EClassNotFound naming the class when there is none.

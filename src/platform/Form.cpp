@@ -17,6 +17,10 @@ const TClassInfo& TForm::StaticClass() {
                                          {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
                                           "poScreenCenter", "poDesktopCenter", "poMainFormCenter",
                                           "poOwnerFormCenter"});
+        b.Redeclare("Width").Default(320);
+        b.Redeclare("Height").Default(240);
+        b.Redeclare("ParentColor").Default(false);
+        b.Redeclare("ParentFont").Default(false);
         b.String("Caption", &TForm::Caption, &TForm::SetCaption);
         b.Boolean("KeyPreview", &TForm::KeyPreview, &TForm::SetKeyPreview);
         b.Enumeration("Position", &TForm::Position, &TForm::SetPosition, positions);

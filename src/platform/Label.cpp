@@ -6,6 +6,13 @@ namespace vantor {
 
 const TClassInfo& TLabel::StaticClass() {
     static const TClassInfo info = DefineClass<TLabel, TWinControl>("TLabel", [](TClassBuilder<TLabel>& b) {
+        // An auto-sized label takes its size from its caption and font.
+        const std::function<bool(const TObject*)> sized_by_hand = [](const TObject* o) {
+            auto* label = static_cast<const TLabel*>(o);
+            return !label->PlacedByParent() && !label->AutoSize();
+        };
+        b.Redeclare("Width").Default(65).Stored(sized_by_hand);
+        b.Redeclare("Height").Default(17).Stored(sized_by_hand);
         b.Boolean("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize).Default(true);
         b.String("Caption", &TLabel::Caption, &TLabel::SetCaption);
     });

@@ -18,6 +18,8 @@ constexpr int kMargin = 4;       // between the page frame and the sheets
 const TClassInfo& TPageControl::StaticClass() {
     static const TClassInfo info =
         DefineClass<TPageControl, TWinControl>("TPageControl", [](TClassBuilder<TPageControl>& b) {
+            b.Redeclare("Width").Default(289);
+            b.Redeclare("Height").Default(193);
             b.Component("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
             b.Event("OnChange", &TPageControl::OnChange);
         });

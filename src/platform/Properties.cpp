@@ -80,8 +80,7 @@ TPropInfo& TPropInfo::Stored(bool stored) {
 }
 
 bool TPropInfo::IsStored(const TObject* obj) const {
-    if (stored_ && !stored_(obj)) return false;
-    return !IsDefault(obj);
+    return StoredRuleHolds(obj) && !IsDefault(obj);
 }
 
 bool TPropInfo::IsDefault(const TObject* obj) const {

@@ -124,6 +124,11 @@ public:
     const TClassInfo* RefClass() const { return ref_class_ != nullptr ? &ref_class_() : nullptr; }
     std::int64_t MinValue() const { return min_; }
     std::int64_t MaxValue() const { return max_; }
+    // False for a property declared NoDefault (written always).
+    bool HasDefault() const { return has_default_; }
+    std::int64_t DefaultOrd() const { return def_ord_; }
+    double DefaultFloat() const { return def_float_; }
+    const std::string& DefaultString() const { return def_string_; }
 
     // Declaration.
     template <class V>
@@ -144,6 +149,8 @@ public:
 
     // Whether the writer writes it: the stored rule holds and the value is not the default.
     bool IsStored(const TObject* obj) const;
+    // The stored rule alone, whatever the value.
+    bool StoredRuleHolds(const TObject* obj) const { return !stored_ || stored_(obj); }
     bool IsDefault(const TObject* obj) const;
 
     // Access by kind. Integer, Boolean, Enumeration, Set (bits) and Color go through the ordinal.
@@ -337,6 +344,13 @@ public:
         using U = std::remove_cv_t<std::remove_pointer_t<detail::GetResult<G, T>>>;
         static_assert(std::is_base_of_v<TCollection, U>, "Collection properties hold collections");
         return Object(name, get);
+    }
+    // A base class's property published again by T, so that T can give it a default (or a stored
+    // rule) of its own; it keeps the base's access and its place among the properties.
+    TPropInfo& Redeclare(const char* name) {
+        const TPropInfo* base = info_.Parent() != nullptr ? info_.Parent()->FindProperty(name) : nullptr;
+        if (base == nullptr) throw EFilerError(info_.Name() + " redeclares " + name + ", which it does not inherit");
+        return info_.AddProperty(std::make_unique<TPropInfo>(*base));
     }
     // An event held in a std::function member of T.
     template <class F, class C>

@@ -18,13 +18,18 @@ const TEnumInfo& VSyncModeInfo() {
 const TClassInfo& TVantorViewer::StaticClass() {
     using V = TVantorViewer;
     static const TClassInfo info = DefineClass<V, TWinControl>("TVantorViewer", [](TClassBuilder<V>& b) {
+        b.Redeclare("Width").Default(100);
+        b.Redeclare("Height").Default(100);
         b.Component("Camera", &V::Camera, &V::SetCamera);
         b.Enumeration("VSync", &V::VSync, &V::SetVSync, VSyncModeInfo()).Default(vsmNoSync);
         b.Event("BeforeRender", &V::BeforeRender);
         b.Event("PostRender", &V::PostRender);
         b.Event("AfterRender", &V::AfterRender);
         b.Object("Buffer", &V::Buffer);
-        b.Single("FieldOfView", &V::FieldOfView, &V::SetFieldOfView);
+        // The camera's focal length seen through the viewer's size: nothing without a camera.
+        b.Single("FieldOfView", &V::FieldOfView, &V::SetFieldOfView)
+            .Stored(std::function<bool(const TObject*)>(
+                [](const TObject* o) { return static_cast<const V*>(o)->Camera() != nullptr; }));
     });
     return info;
 }
