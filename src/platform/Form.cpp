@@ -19,8 +19,9 @@ const TClassInfo& TForm::StaticClass() {
                                           "poOwnerFormCenter"});
         b.Redeclare("Width").Default(320);
         b.Redeclare("Height").Default(240);
-        b.Redeclare("ParentColor").Default(false);
-        b.Redeclare("ParentFont").Default(false);
+        // A form's description always says whether it takes colour and font from its parent.
+        b.Redeclare("ParentColor").NoDefault();
+        b.Redeclare("ParentFont").NoDefault();
         b.String("Caption", &TForm::Caption, &TForm::SetCaption);
         b.Boolean("KeyPreview", &TForm::KeyPreview, &TForm::SetKeyPreview);
         b.Enumeration("Position", &TForm::Position, &TForm::SetPosition, positions);
