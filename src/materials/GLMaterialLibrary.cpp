@@ -24,14 +24,12 @@ std::string Trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
-// Groups the routing changes of one application of a library material into one.
-class TTexCoordBatch {
-public:
-    TTexCoordBatch() { TexCoordDispatch.BeginTexCoordBatch(); }
-    ~TTexCoordBatch() { TexCoordDispatch.EndTexCoordBatch(); }
-    TTexCoordBatch(const TTexCoordBatch&) = delete;
-    TTexCoordBatch& operator=(const TTexCoordBatch&) = delete;
-};
+// Groups the routing changes of one application of a library material into one, until the
+// returned guard goes.
+auto TexCoordBatch() {
+    TexCoordDispatch.BeginTexCoordBatch();
+    return TScopeExit([] { TexCoordDispatch.EndTexCoordBatch(); });
+}
 
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
@@ -278,7 +276,7 @@ void TGLLibMaterial::CalculateTextureMatrix() {
 }
 
 void TGLLibMaterial::Apply(TRenderContextInfo& rci) {
-    TTexCoordBatch batch;
+    auto batch = TexCoordBatch();
     TGLShader* shader = shader_;
     if (shader != nullptr) {
         if (shader->Placement() == spInsteadOfMaterial) {

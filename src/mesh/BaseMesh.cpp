@@ -12,6 +12,7 @@
 #include "platform/Properties.h"
 #include "scene/Scene.h"
 #include "scene/SceneMaterial.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -27,21 +28,13 @@ const TEnumInfo& NormalsOrientationNames() {
     return info;
 }
 
-// Holds the change signals of a scene for a scope.
-class THeldScene {
-public:
-    explicit THeldScene(TVantor* scene) : scene_(scene) {
-        if (scene_ != nullptr) scene_->HoldChanges();
-    }
-    ~THeldScene() {
-        if (scene_ != nullptr) scene_->ReleaseChanges();
-    }
-    THeldScene(const THeldScene&) = delete;
-    THeldScene& operator=(const THeldScene&) = delete;
-
-private:
-    TVantor* scene_;
-};
+// Holds the change signals of a scene until the returned guard goes.
+auto HeldChanges(TVantor* scene) {
+    if (scene != nullptr) scene->HoldChanges();
+    return TScopeExit([scene] {
+        if (scene != nullptr) scene->ReleaseChanges();
+    });
+}
 
 } // namespace
 
@@ -189,23 +182,16 @@ void TGLBaseMesh::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bo
     // Unit 1 carries the lightmaps: library materials keep off it meanwhile.
     const bool lightmaps = lightmap_library_ != nullptr;
     if (lightmaps) TexCoordDispatch.ForbidSecondUnit();
-    struct TAllow {
-        bool on;
-        ~TAllow() {
-            if (on) TexCoordDispatch.AllowSecondUnit();
-        }
-    } allow{lightmaps};
+    TScopeExit allow([lightmaps] {
+        if (lightmaps) TexCoordDispatch.AllowSecondUnit();
+    });
     if (drawSelf) {
         Assert(normals_orientation_ == mnoDefault || normals_orientation_ == mnoInvert, kVectorFileObjectsUnit);
         const bool invert = normals_orientation_ == mnoInvert && rci.States != nullptr;
         if (invert) rci.States->FlipFrontFace();
-        struct TFlipBack {
-            TRenderContextInfo& rci;
-            bool on;
-            ~TFlipBack() {
-                if (on) rci.States->FlipFrontFace();
-            }
-        } flipBack{rci, invert};
+        TScopeExit flipBack([&rci, invert] {
+            if (invert) rci.States->FlipFrontFace();
+        });
         if (Scene() != nullptr) Scene()->SetRenderedObject(this);
         if (rci.SkipMaterials) {
             DrawGeometry(rci);
@@ -217,19 +203,9 @@ void TGLBaseMesh::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bo
                 rci.ActiveMaterialLibrary = nullptr;
             }
             rci.ActiveLightmapLibrary = lightmap_library_;
-            struct TClearLibrary {
-                TRenderContextInfo& rci;
-                ~TClearLibrary() { rci.ActiveMaterialLibrary = nullptr; }
-            } clear{rci};
+            TScopeExit clearLibrary([&rci] { rci.ActiveMaterialLibrary = nullptr; });
             if (rci.CompilingList || (!traits_.Contains(otNoList) && !HasValidList())) ReadyMaterials(rci);
-            if (material_ == nullptr) {
-                DrawGeometry(rci);
-            } else {
-                material_->Apply(rci);
-                do {
-                    DrawGeometry(rci);
-                } while (material_->Revert(rci));
-            }
+            DrawWithMaterial(material_.get(), rci, [&] { DrawGeometry(rci); });
         }
     }
     if (drawChildren) DrawAllChildren(rci);
@@ -335,7 +311,7 @@ void TGLBaseMesh::ReadMeshStream(const std::string& fileName, std::istream& stre
     const std::unique_ptr<TVectorFile> file = format.NewFile(this);
     file->SetResourceName(fileName);
     file->SetNormalsOrientation(normals_orientation_);
-    THeldScene held(Scene());
+    auto held = HeldChanges(Scene());
     file->LoadFromStream(stream);
 }
 
@@ -370,7 +346,7 @@ void TGLBaseMesh::AddMeshStream(const std::string& fileName, std::istream& strea
     file->SetResourceName(fileName);
     file->SetNormalsOrientation(normals_orientation_);
     {
-        THeldScene held(Scene());
+        auto held = HeldChanges(Scene());
         file->LoadFromStream(stream);
     }
     DropMaterialCache();

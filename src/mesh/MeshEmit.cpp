@@ -8,6 +8,7 @@
 #include "context/XOpenGL.h"
 #include "materials/GLMaterialLibrary.h"
 #include "mesh/GLVectorFileObjects.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -184,15 +185,10 @@ void TMeshObject::Emit(TRenderContextInfo& rci) {
         glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
         if (rci.States != nullptr) rci.States->RestoreDefaultMaterial();
     }
-    struct TRestore {
-        TMeshObject* self;
-        TRenderContextInfo& rci;
-        bool pop;
-        ~TRestore() {
-            if (pop) glPopAttrib();
-            self->UnbindArrays(rci);
-        }
-    } restore{this, rci, colorMaterial};
+    TScopeExit restore([this, &rci, colorMaterial] {
+        if (colorMaterial) glPopAttrib();
+        UnbindArrays(rci);
+    });
 
     TFaceGroups& groups = FaceGroups();
     switch (mode_) {

@@ -10,6 +10,7 @@
 
 #include "math/Exceptions.h"
 #include "math/Polynomials.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -31,14 +32,11 @@ private:
     GLUquadric* quadric_;
 };
 
-// Pushes the modelview matrix for a scope.
-class TMatrixScope {
-public:
-    TMatrixScope() { glPushMatrix(); }
-    ~TMatrixScope() { glPopMatrix(); }
-    TMatrixScope(const TMatrixScope&) = delete;
-    TMatrixScope& operator=(const TMatrixScope&) = delete;
-};
+// Pushes the modelview matrix until the returned guard goes.
+auto PushedMatrix() {
+    glPushMatrix();
+    return TScopeExit([] { glPopMatrix(); });
+}
 
 // The parameters t at which the ray s + t·d meets the infinite cylinder x² + z² = r² about the
 // local Y axis (none for a ray parallel to the axis).
@@ -106,7 +104,7 @@ TVec4 TGLCylinder::HalfExtentsUnscaled() const {
 }
 
 void TGLCylinder::EmitGeometry(TRenderContextInfo&) {
-    TMatrixScope matrix;
+    auto matrix = PushedMatrix();
     TQuadric quadric(*this);
     glRotatef(-90, 1, 0, 0);
     if (alignment_ == caTop)
@@ -116,7 +114,7 @@ void TGLCylinder::EmitGeometry(TRenderContextInfo&) {
     if (parts_.Contains(cySides))
         gluCylinder(quadric, BottomRadius(), top_radius_, Height(), Slices(), Stacks());
     if (parts_.Contains(cyTop)) {
-        TMatrixScope top;
+        auto top = PushedMatrix();
         glTranslatef(0, 0, Height());
         gluDisk(quadric, 0, top_radius_, Slices(), Loops());
     }
@@ -183,7 +181,7 @@ TVec4 TGLCone::HalfExtentsUnscaled() const {
 }
 
 void TGLCone::EmitGeometry(TRenderContextInfo&) {
-    TMatrixScope matrix;
+    auto matrix = PushedMatrix();
     TQuadric quadric(*this);
     glRotatef(-90, 1, 0, 0);
     glTranslatef(0, 0, -Height() * 0.5f);
@@ -212,14 +210,14 @@ TVec4 TGLAnnulus::HalfExtentsUnscaled() const {
 }
 
 void TGLAnnulus::EmitGeometry(TRenderContextInfo&) {
-    TMatrixScope matrix;
+    auto matrix = PushedMatrix();
     TQuadric quadric(*this);
     glRotatef(-90, 1, 0, 0);
     glTranslatef(0, 0, -Height() * 0.5f);
     if (parts_.Contains(anOuterSides))
         gluCylinder(quadric, BottomRadius(), top_radius_, Height(), Slices(), Stacks());
     if (parts_.Contains(anTop)) {
-        TMatrixScope top;
+        auto top = PushedMatrix();
         glTranslatef(0, 0, Height());
         gluDisk(quadric, top_inner_radius_, top_radius_, Slices(), Loops());
     }
@@ -311,24 +309,24 @@ void TGLArrowLine::EmitGeometry(TRenderContextInfo&) {
         gluDisk(quadric, line ? lineRadius : 0, headRadius, Slices(), Loops());
     };
     if (parts_.Contains(alTopArrow)) {
-        TMatrixScope matrix;
+        auto matrix = PushedMatrix();
         length -= f * top_head_height_;
         head(top_head_height_, top_head_radius_, top_radius_);
     }
     if (parts_.Contains(alBottomArrow)) {
-        TMatrixScope matrix;
+        auto matrix = PushedMatrix();
         length -= f * bottom_head_height_;
         lineStart += f * bottom_head_height_;
         glRotatef(180, 1, 0, 0);
         head(bottom_head_height_, bottom_head_radius_, BottomRadius());
     }
     if (line && length > 0) {
-        TMatrixScope matrix;
+        auto matrix = PushedMatrix();
         glTranslatef(0, 0, lineStart);
         OrientQuadric(quadric);
         gluCylinder(quadric, BottomRadius(), top_radius_, length, Slices(), Stacks());
         if (!parts_.Contains(alTopArrow)) {
-            TMatrixScope top;
+            auto top = PushedMatrix();
             glTranslatef(0, 0, length);
             gluDisk(quadric, 0, top_radius_, Slices(), Loops());
         }

@@ -20,17 +20,11 @@ namespace {
 // rather than another doubling.
 constexpr std::size_t kMaxSelectionEntries = std::size_t(1) << 28;
 
-// Makes the context current for a scope.
-class TCurrentContext {
-public:
-    explicit TCurrentContext(TGLContext& context) : context_(context) { context_.MakeCurrent(); }
-    ~TCurrentContext() { context_.ReleaseCurrent(); }
-    TCurrentContext(const TCurrentContext&) = delete;
-    TCurrentContext& operator=(const TCurrentContext&) = delete;
-
-private:
-    TGLContext& context_;
-};
+// Makes the context current until the returned guard goes.
+auto CurrentContext(TGLContext& context) {
+    context.MakeCurrent();
+    return TScopeExit([&context] { context.ReleaseCurrent(); });
+}
 
 // Leaves selection mode when a pass ends, also by an exception, so that OpenGL never writes into
 // a released selection buffer.
@@ -63,7 +57,7 @@ void TVantorBuffer::CollectHits(const TPickRect& rect, TGLPickList* list, int ex
     Assert(list != nullptr, kVantorUnit, "CollectHits needs a pick list");
     if (!context_) return;
     TScopedValue<bool> rendering(rendering_, true);
-    TCurrentContext current(*context_);
+    auto current = CurrentContext(*context_);
     TScopedValue<TMat4> projection(projection_);
     TexCoordDispatch.MapTexCoordsNull();
     model_view_stack_.clear();

@@ -241,14 +241,7 @@ void TGLCustomSceneObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool dra
                                                bool drawChildren) {
     if (drawSelf) {
         if (Scene()) Scene()->SetRenderedObject(this);
-        if (rci.SkipMaterials || !material_) {
-            DrawGeometry(rci);
-        } else {
-            material_->Apply(rci);
-            do {
-                DrawGeometry(rci);
-            } while (material_->Revert(rci));
-        }
+        DrawWithMaterial(rci.SkipMaterials ? nullptr : material_.get(), rci, [&] { DrawGeometry(rci); });
     }
     if (drawChildren) DrawAllChildren(rci);
 }

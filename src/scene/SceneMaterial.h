@@ -39,4 +39,14 @@ public:
     virtual void Loaded() {}
 };
 
+// Draws through a material: applies it, draws, and reverts it, drawing again for as long as a
+// multi-pass material asks for another pass. Without a material, draws once.
+template <class Draw> void DrawWithMaterial(TGLSceneMaterial* material, TRenderContextInfo& rci, Draw&& draw) {
+    if (material == nullptr) return draw();
+    material->Apply(rci);
+    do {
+        draw();
+    } while (material->Revert(rci));
+}
+
 } // namespace vantor

@@ -1,9 +1,23 @@
 #pragma once
-// Sets a field for the lifetime of a scope and puts the old value back when the scope ends, also
-// when an error leaves it.
+// Scope guards: what a scope sets up is undone when it ends, also when an error leaves it.
+
+#include <utility>
 
 namespace vantor {
 
+// Runs an action when the scope ends: `TScopeExit popMatrix([] { glPopMatrix(); });`.
+template <class F> class TScopeExit {
+public:
+    explicit TScopeExit(F action) : action_(std::move(action)) {}
+    ~TScopeExit() { action_(); }
+    TScopeExit(const TScopeExit&) = delete;
+    TScopeExit& operator=(const TScopeExit&) = delete;
+
+private:
+    F action_;
+};
+
+// Sets a field for the lifetime of a scope and puts the old value back when the scope ends.
 template <class V> class TScopedValue {
 public:
     TScopedValue(V& field, V value) : field_(field), saved_(field) { field_ = value; }
