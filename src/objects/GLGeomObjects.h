@@ -40,13 +40,6 @@ public:
 
     void Assign(const TPersistent* source) override;
 
-protected:
-    template <class V> void StoreAndInvalidate(V& field, V value) {
-        if (field == value) return;
-        field = value;
-        InvalidateGeometry();
-    }
-
 private:
     TNormalSmoothing normals_ = nsSmooth;
     TNormalDirection normal_direction_ = ndOutside;
@@ -317,12 +310,6 @@ public:
     void EmitGeometry(TRenderContextInfo& rci) override;
 
 private:
-    template <class V> void StoreAndInvalidate(V& field, V value) {
-        if (field == value) return;
-        field = value;
-        InvalidateGeometry();
-    }
-
     float major_radius_ = 0.4f;
     float minor_radius_ = 0.1f;
     int rings_ = 25;

@@ -101,12 +101,6 @@ public:
     void EmitGeometry(TRenderContextInfo& rci) override;
 
 private:
-    template <class V> void StoreAndInvalidate(V& field, V value) {
-        if (field == value) return;
-        field = value;
-        InvalidateGeometry();
-    }
-
     float width_ = 1, height_ = 1, depth_ = 1;
     TCubeParts parts_ = kAllCubeParts;
     TNormalDirection normal_direction_ = ndOutside;

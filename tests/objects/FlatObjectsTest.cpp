@@ -10,13 +10,15 @@
 #include "objects/GLGeomObjects.h"
 #include "objects/GLMesh.h"
 #include "objects/GLObjects.h"
-#include "platform/FormReader.h"
-#include "platform/FormWriter.h"
+#include "objects/FormRoundTrip.h"
 
 #include "../math/MathTestUtil.h"
 
 namespace vantor {
 namespace {
+
+using test::ExpectWrittenBack;
+using test::ReadForm;
 
 using testing::Vec4Near;
 
@@ -206,10 +208,6 @@ TEST(FlatObjects, VertexListGrowsInStepsAndRefusesToGrowWhileLocked) {
     EXPECT_EQ(list.Count(), 512);
 }
 
-std::unique_ptr<TComponent> ReadForm(const std::string& text) {
-    return std::unique_ptr<TComponent>(ReadComponent(text, nullptr));
-}
-
 // Each class is created by name from a form, and what it writes reads back to the same text.
 TEST(FlatObjects, FormsRoundTrip) {
     const char* text = "object Form: TComponent\n"
@@ -277,11 +275,8 @@ TEST(FlatObjects, FormsRoundTrip) {
     EXPECT_EQ(polygon->Parts(), TPolygonParts{ppBottom});
     EXPECT_EQ(mesh->Mode(), mmTriangles);
     EXPECT_EQ(mesh->VertexMode(), vmVN);
-    const std::string first = WriteComponent(form.get());
-    for (const char* line : {"XScope = 0.5", "PointParams = {000080400000004300000040}", "Style = psRound",
-                             "AlphaChannel = 0.5", "Parts = [ppBottom]", "VertexMode = vmVN"})
-        EXPECT_NE(first.find(line), std::string::npos) << line << " missing from\n" << first;
-    EXPECT_EQ(WriteComponent(ReadForm(first).get()), first);
+    ExpectWrittenBack(form.get(), {"XScope = 0.5", "PointParams = {000080400000004300000040}", "Style = psRound",
+                                   "AlphaChannel = 0.5", "Parts = [ppBottom]", "VertexMode = vmVN"});
 
     // Defaults write nothing of their own: the point sizes, scopes and alpha included.
     auto plain = ReadForm("object Form: TComponent\n"

@@ -11,11 +11,13 @@
 #include "math/Exceptions.h"
 #include "objects/GLExtrusion.h"
 #include "objects/GLMultiPolygon.h"
-#include "platform/FormReader.h"
-#include "platform/FormWriter.h"
+#include "objects/FormRoundTrip.h"
 
 namespace vantor {
 namespace {
+
+using test::ExpectWrittenBack;
+using test::ReadForm;
 
 void AddSquare(TGLContourNodes& nodes, float x0, float y0, float size) {
     nodes.AddNode({x0, y0, 0});
@@ -173,10 +175,6 @@ TEST(VectorPool, EntriesKeepTheirAddressesAcrossBlocks) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(entries[static_cast<std::size_t>(i)]->x, float(i));
 }
 
-std::unique_ptr<TComponent> ReadForm(const std::string& text) {
-    return std::unique_ptr<TComponent>(ReadComponent(text, nullptr));
-}
-
 TEST(SweptSolids, FormsRoundTrip) {
     const char* text = "object Form: TComponent\n"
                        "  object Lathe1: TGLRevolutionSolid\n"
@@ -242,11 +240,8 @@ TEST(SweptSolids, FormsRoundTrip) {
     EXPECT_EQ(extrusion->NormalDirection(), ndInside);
     EXPECT_EQ(extrusion->MinSmoothAngle(), 20.0f);
     EXPECT_EQ(shape->Parts(), TPolygonParts{ppTop});
-    const std::string written = WriteComponent(form.get());
-    for (const char* line : {"StopAngle = 270", "Description = 'outer'", "SplineMode = lsmCubicSpline",
-                             "Parts = [espOutside, espStopPolygon]", "MinSmoothAngle = 20"})
-        EXPECT_NE(written.find(line), std::string::npos) << line << " missing from\n" << written;
-    EXPECT_EQ(WriteComponent(ReadForm(written).get()), written);
+    ExpectWrittenBack(form.get(), {"StopAngle = 270", "Description = 'outer'", "SplineMode = lsmCubicSpline",
+                                   "Parts = [espOutside, espStopPolygon]", "MinSmoothAngle = 20"});
 
     // Defaults stay out of the form.
     auto plain = ReadForm("object Form: TComponent\n"

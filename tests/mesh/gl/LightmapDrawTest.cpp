@@ -5,27 +5,16 @@
 #include "context/GLState.h"
 #include "materials/GLMaterialLibrary.h"
 #include "mesh/GLBaseMesh.h"
-#include "support/GLTestSupport.h"
+#include "mesh/gl/MeshCanvas.h"
 
 using namespace vantor;
 using namespace vantor::test;
 
 namespace {
 
-constexpr int kSize = 32;
-
-class LightmapDraw : public GLTest {};
+class LightmapDraw : public MeshCanvas {};
 
 TEST_F(LightmapDraw, LightmapOnUnitOneModulatesTheFaces) {
-    auto context = NewOffscreenContext(kSize, kSize);
-    TCurrent current(*context);
-    glViewport(0, 0, kSize, kSize);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    TGLStateCache states;
-    TRenderContextInfo rci{};
-    rci.States = &states;
-
     // Lightmap 1 (of two): grey on the left half, white on the right.
     TGLMaterialLibrary library(nullptr);
     TBitmap unused(4, 4, pf24bit), light(4, 4, pf24bit);

@@ -4,22 +4,14 @@
 
 #include "context/GLState.h"
 #include "mesh/GLBaseMesh.h"
-#include "support/GLTestSupport.h"
+#include "mesh/gl/MeshCanvas.h"
 
 using namespace vantor;
 using namespace vantor::test;
 
 namespace {
 
-constexpr int kSize = 32;
-
-class MeshDraw : public GLTest {};
-
-// The colour at window pixel (x, y), as RGBA bytes.
-std::array<uint8_t, 4> Pixel(const std::vector<uint8_t>& rgba, int x, int y) {
-    const std::size_t at = 4 * (static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x));
-    return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
-}
+class MeshDraw : public MeshCanvas {};
 
 // A quad over the left half of the view (x from -1 to 0) as four vertices.
 void AddLeftHalf(TMeshObject& m, const TVec4& color) {
@@ -32,15 +24,6 @@ void AddLeftHalf(TMeshObject& m, const TVec4& color) {
 } // namespace
 
 TEST_F(MeshDraw, FaceGroupsAndTrianglesDrawWithVertexColours) {
-    auto context = NewOffscreenContext(kSize, kSize);
-    TCurrent current(*context);
-    glViewport(0, 0, kSize, kSize);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    TGLStateCache states;
-    TRenderContextInfo rci{};
-    rci.States = &states;
-
     // Left half: one quad face group drawn from the vertex arrays.
     TMeshObject quads;
     AddLeftHalf(quads, {1, 0, 0, 1});
@@ -71,12 +54,7 @@ TEST_F(MeshDraw, FaceGroupsAndTrianglesDrawWithVertexColours) {
 }
 
 TEST_F(MeshDraw, IndexTexCoordGroupAndEmptyMeshes) {
-    auto context = NewOffscreenContext(kSize, kSize);
-    TCurrent current(*context);
-    glViewport(0, 0, kSize, kSize);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    TRenderContextInfo rci{};
+    rci.States = nullptr;  // straight to OpenGL
 
     TMeshObject empty;
     empty.Emit(rci);  // nothing to draw, nothing raised
@@ -106,15 +84,6 @@ TEST_F(MeshDraw, IndexTexCoordGroupAndEmptyMeshes) {
 }
 
 TEST_F(MeshDraw, FreeFormDrawsThroughItsListWithInvertedWinding) {
-    auto context = NewOffscreenContext(kSize, kSize);
-    TCurrent current(*context);
-    glViewport(0, 0, kSize, kSize);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    TGLStateCache states;
-    TRenderContextInfo rci{};
-    rci.States = &states;
-
     TGLFreeForm form(nullptr);
     TMeshObject* m = TMeshObject::CreateInList(&form.Meshes());
     AddLeftHalf(*m, {1, 1, 0, 1});
@@ -140,11 +109,6 @@ TEST_F(MeshDraw, FreeFormDrawsThroughItsListWithInvertedWinding) {
 
 // Face groups built in code with an index beyond the lists they name are refused before drawing.
 TEST_F(MeshDraw, VertexByVertexGroupsRefuseBadIndices) {
-    auto context = NewOffscreenContext(kSize, kSize);
-    TCurrent current(*context);
-    TGLStateCache states;
-    TRenderContextInfo rci{};
-    rci.States = &states;
     const struct {
         const char* name;
         std::function<void(TMeshObject&)> addGroup;
