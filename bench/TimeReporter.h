@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,3 +65,21 @@ private:
     bool real_time_;
     std::map<std::string, TTimes> singles_, medians_;
 };
+
+// The main of a benchmark program: runs the benchmarks the command line selects with a
+// TTimeReporter (real or CPU time), then lets summary print from what the reporter kept.
+// Programs that draw keep the software rasteriser on the calling thread unless the environment
+// says otherwise, so that the measured thread does all the work.
+enum class TRasteriser { Untouched, OnCallingThread };
+
+inline int RunBenchmarks(int argc, char** argv, bool realTime, TRasteriser rasteriser,
+                         const std::function<void(const TTimeReporter&)>& summary) {
+    if (rasteriser == TRasteriser::OnCallingThread) setenv("LP_NUM_THREADS", "0", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TTimeReporter reporter(realTime);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    summary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -149,23 +149,17 @@ BENCHMARK(CaptureIntoMesh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmar
 } // namespace
 
 int main(int argc, char** argv) {
-    // The software rasteriser draws on the calling thread (see bench/render.cpp).
-    setenv("LP_NUM_THREADS", "0", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TTimeReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("(capture + new mesh) / capture alone; target <= 2 at every size", "CaptureAndMesh",
-                         "CaptureOnly", "triangles");
-    reporter.PrintRatios("(capture + mesh rebuilt in place) / capture alone", "CaptureIntoMesh", "CaptureOnly",
-                         "triangles");
-    std::printf("\nnanoseconds per requested triangle (real time%s)\n", reporter.HasMedians() ? "; medians" : "");
-    for (const auto& [name, milliseconds] : reporter.Times(true)) {
-        const std::size_t slash = name.rfind('/');
-        if (slash == std::string::npos) continue;
-        const double triangles = std::stod(name.substr(slash + 1));
-        std::printf("  %-24s %8.1f\n", name.c_str(), milliseconds * 1e6 / triangles);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, true, TRasteriser::OnCallingThread, [](const TTimeReporter& reporter) {
+        reporter.PrintRatios("(capture + new mesh) / capture alone; target <= 2 at every size", "CaptureAndMesh",
+                             "CaptureOnly", "triangles");
+        reporter.PrintRatios("(capture + mesh rebuilt in place) / capture alone", "CaptureIntoMesh", "CaptureOnly",
+                             "triangles");
+        std::printf("\nnanoseconds per requested triangle (real time%s)\n", reporter.HasMedians() ? "; medians" : "");
+        for (const auto& [name, milliseconds] : reporter.Times(true)) {
+            const std::size_t slash = name.rfind('/');
+            if (slash == std::string::npos) continue;
+            const double triangles = std::stod(name.substr(slash + 1));
+            std::printf("  %-24s %8.1f\n", name.c_str(), milliseconds * 1e6 / triangles);
+        }
+    });
 }

@@ -113,14 +113,10 @@ BENCHMARK(BM_ListBulkOps)->Arg(10000);
 BENCHMARK(BM_VectorBulkOps)->Arg(10000);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("single adds: list / std::vector", "BM_ListAdd", "BM_VectorPushBack", "items");
-    reporter.PrintRatios("bulk appends: list / std::vector", "BM_ListAppendList", "BM_VectorInsertRange", "items");
-    reporter.PrintRatios("translate, scale, normalise, bounds: list / std::vector", "BM_ListBulkOps",
-                         "BM_VectorBulkOps", "items");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, false, TRasteriser::Untouched, [](const TTimeReporter& reporter) {
+        reporter.PrintRatios("single adds: list / std::vector", "BM_ListAdd", "BM_VectorPushBack", "items");
+        reporter.PrintRatios("bulk appends: list / std::vector", "BM_ListAppendList", "BM_VectorInsertRange", "items");
+        reporter.PrintRatios("translate, scale, normalise, bounds: list / std::vector", "BM_ListBulkOps",
+                             "BM_VectorBulkOps", "items");
+    });
 }

@@ -220,11 +220,7 @@ void PrintRatios(const TTimeReporter& reporter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, false, TRasteriser::Untouched, [](const TTimeReporter& reporter) {
+        PrintRatios(reporter);
+    });
 }

@@ -88,11 +88,7 @@ BENCHMARK(Frame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TTimeReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("pick / frame", "Pick", "Frame", "objects");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, true, TRasteriser::Untouched, [](const TTimeReporter& reporter) {
+        reporter.PrintRatios("pick / frame", "Pick", "Frame", "objects");
+    });
 }

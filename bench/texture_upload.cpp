@@ -125,15 +125,10 @@ BENCHMARK(RawDriverMipmaps)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime(
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("LP_NUM_THREADS", "0", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TTimeReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("engine / raw, per 1024 x 1024 upload; target <= 1.2", "EngineUpload",
-                         "RawUpload", "mipmaps");
-    reporter.PrintRatios("engine / raw with the driver's mipmap generation", "EngineUpload",
-                         "RawDriverMipmaps", "mipmaps");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, true, TRasteriser::OnCallingThread, [](const TTimeReporter& reporter) {
+        reporter.PrintRatios("engine / raw, per 1024 x 1024 upload; target <= 1.2", "EngineUpload", "RawUpload",
+                             "mipmaps");
+        reporter.PrintRatios("engine / raw with the driver's mipmap generation", "EngineUpload", "RawDriverMipmaps",
+                             "mipmaps");
+    });
 }

@@ -31,6 +31,12 @@ private:
 
 // Guards nest (a handler may run a message loop that calls out again); every one of them learns
 // of the free.
+// The watch points at a guard on the stack only while that guard lives: its destructor takes it
+// out again (the compiler cannot see that and would warn of a dangling pointer).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 class TFreeGuard {
 public:
     explicit TFreeGuard(TFreeWatch& watch) : watch_(watch), outer_(watch.innermost_) {
@@ -51,6 +57,9 @@ private:
     TFreeGuard* outer_;
     bool freed_ = false;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 inline TFreeWatch::~TFreeWatch() {
     for (TFreeGuard* guard = innermost_; guard; guard = guard->outer_) guard->freed_ = true;

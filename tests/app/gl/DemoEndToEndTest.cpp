@@ -31,6 +31,7 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace vantor::test;
 
 void Xdo(const std::string& args) {
     std::string command = "xdotool " + args;
@@ -125,17 +126,17 @@ protected:
         ASSERT_EQ(posix_spawn(&pid_, program, nullptr, nullptr, argv, environ), 0);
         auto deadline = Clock::now() + std::chrono::seconds(20);
         while (form_ == 0 && Clock::now() < deadline) {
-            form_ = FindByName(DefaultRootWindow(display_), "Form1");
+            form_ = FindWindowByTitle(display_, DefaultRootWindow(display_), "Form1");
             if (form_ == 0) Sleep(50);
         }
         ASSERT_NE(form_, 0u) << "no window titled Form1";
-        while (Clock::now() < deadline && !Viewable(form_)) Sleep(50);
-        viewers_[0] = FindBySize(form_, 773, 521);
-        viewers_[1] = FindBySize(form_, 633, 501);
-        viewers_[2] = FindBySize(form_, 613, 521);
-        zoom_all_ = FindBySize(form_, 89, 41);
-        relative_turn_ = FindBySize(form_, 89, 45);
-        add_cube_ = FindBySize(form_, 121, 53);
+        while (Clock::now() < deadline && !WindowViewable(display_, form_)) Sleep(50);
+        viewers_[0] = FindWindowBySize(display_, form_, 773, 521);
+        viewers_[1] = FindWindowBySize(display_, form_, 633, 501);
+        viewers_[2] = FindWindowBySize(display_, form_, 613, 521);
+        zoom_all_ = FindWindowBySize(display_, form_, 89, 41);
+        relative_turn_ = FindWindowBySize(display_, form_, 89, 45);
+        add_cube_ = FindWindowBySize(display_, form_, 121, 53);
         for (Window w : {viewers_[0], viewers_[1], viewers_[2], zoom_all_, relative_turn_, add_cube_})
             ASSERT_NE(w, 0u);
     }
@@ -166,42 +167,6 @@ protected:
             }
         }
         if (display_ != nullptr) XCloseDisplay(display_);
-    }
-
-    std::string Title(Window w) {
-        Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::string title;
-        if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256, False,
-                               utf8, &type, &format, &count, &after, &data) == Success &&
-            data != nullptr) {
-            title.assign(reinterpret_cast<char*>(data), count);
-            XFree(data);
-        }
-        return title;
-    }
-
-    Window FindByName(Window parent, const std::string& name) {
-        Window root = 0, up = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(display_, parent, &root, &up, &children, &n)) return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < n && found == 0; ++i)
-            if (Title(children[i]) == name) found = children[i];
-        if (children) XFree(children);
-        return found;
-    }
-
-    Window FindBySize(Window parent, int width, int height) {
-        return vantor::test::FindWindowBySize(display_, parent, width, height);
-    }
-
-    bool Viewable(Window w) {
-        XWindowAttributes a;
-        return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
     }
 
     Shot Grab(Window w) {
@@ -238,12 +203,12 @@ protected:
 
     // Ctrl+Tab until the page of that viewer shows.
     void ShowPage(int index) {
-        for (int i = 0; i < 3 && !Viewable(viewers_[index]); ++i) {
+        for (int i = 0; i < 3 && !WindowViewable(display_, viewers_[index]); ++i) {
             Xdo("key ctrl+Tab");
             auto deadline = Clock::now() + std::chrono::seconds(2);
-            while (Clock::now() < deadline && !Viewable(viewers_[index])) Sleep(20);
+            while (Clock::now() < deadline && !WindowViewable(display_, viewers_[index])) Sleep(20);
         }
-        ASSERT_TRUE(Viewable(viewers_[index]));
+        ASSERT_TRUE(WindowViewable(display_, viewers_[index]));
     }
 
     Display* display_ = nullptr;
@@ -254,15 +219,15 @@ protected:
 };
 
 TEST_F(DemoEndToEnd, OpensWithThreePagesAndWorksThePageOfObjects) {
-    EXPECT_EQ(Title(form_), "Form1");
+    EXPECT_EQ(WindowTitle(display_, form_), "Form1");
     // The first page shows at start; Ctrl+Tab walks through three pages and comes back.
-    EXPECT_TRUE(Viewable(viewers_[0]));
+    EXPECT_TRUE(WindowViewable(display_, viewers_[0]));
     for (int step = 1; step <= 3; ++step) {
         Xdo("key ctrl+Tab");
         int expected = step % 3;
         auto deadline = Clock::now() + std::chrono::seconds(2);
-        while (Clock::now() < deadline && !Viewable(viewers_[expected])) Sleep(20);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(Viewable(viewers_[i]), i == expected) << "step " << step;
+        while (Clock::now() < deadline && !WindowViewable(display_, viewers_[expected])) Sleep(20);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(WindowViewable(display_, viewers_[i]), i == expected) << "step " << step;
     }
 
     ShowPage(1);

@@ -28,6 +28,7 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace vantor::test;
 
 void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -94,10 +95,10 @@ protected:
         demo_ = Spawn({VANTOR_DEMO_PROGRAM}, demo_env, &actions);
         posix_spawn_file_actions_destroy(&actions);
         ASSERT_NE(demo_, 0);
-        ASSERT_TRUE(WaitFor([&] { return (form_ = FindByName(DefaultRootWindow(display_), "Form1")) != 0; }, 30000))
+        ASSERT_TRUE(WaitFor([&] { return (form_ = FindWindowByTitle(display_, DefaultRootWindow(display_), "Form1")) != 0; }, 30000))
             << "no window titled Form1";
-        ASSERT_TRUE(WaitFor([&] { return Viewable(form_); }, 10000));
-        viewer_ = FindBySize(form_, 773, 521);
+        ASSERT_TRUE(WaitFor([&] { return WindowViewable(display_, form_); }, 10000));
+        viewer_ = FindWindowBySize(display_, form_, 773, 521);
         ASSERT_NE(viewer_, 0u);
         Sleep(300);  // the cadencer of the first page turns its camera meanwhile
     }
@@ -133,31 +134,6 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
-    }
-
-    Window FindByName(Window parent, const std::string& name) {
-        Window root = 0, up = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(display_, parent, &root, &up, &children, &n)) return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < n && found == 0; ++i) {
-            char* title = nullptr;
-            if (XFetchName(display_, children[i], &title) && title) {
-                if (name == title) found = children[i];
-                XFree(title);
-            }
-        }
-        if (children) XFree(children);
-        return found;
-    }
-
-    Window FindBySize(Window parent, int width, int height) {
-        return vantor::test::FindWindowBySize(display_, parent, width, height);
-    }
-
-    bool Viewable(Window w) {
-        XWindowAttributes a;
-        return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
     }
 
     pid_t server_ = 0, demo_ = 0;
