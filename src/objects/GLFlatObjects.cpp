@@ -10,6 +10,7 @@
 #include "context/XOpenGL.h"
 #include "objects/GLObjects.h"
 #include "platform/Properties.h"
+#include "platform/SinglesProperty.h"
 
 namespace vantor {
 
@@ -246,21 +247,17 @@ void TGLPointParameters::Assign(const TPersistent* source) {
 
 void TGLPointParameters::DefineProperties(TFiler& filer) {
     TGLUpdateAbleObject::DefineProperties(filer);
-    filer.DefineBinaryProperty(
-        "PointParams",
-        [this](std::span<const std::uint8_t> data) {
-            CheckBinarySize(data, 12, "PointParams");
-            float sizes[3];
-            std::memcpy(sizes, data.data(), 12);
+    DefineSinglesProperty(
+        filer, "PointParams", 3,
+        [this](const float* sizes) {
             SetMinSize(sizes[0]);
             SetMaxSize(sizes[1]);
             SetFadeTresholdSize(sizes[2]);
         },
-        [this] {
-            const float sizes[3] = {min_size_, max_size_, fade_treshold_size_};
-            std::vector<std::uint8_t> data(12);
-            std::memcpy(data.data(), sizes, 12);
-            return data;
+        [this](float* sizes) {
+            sizes[0] = min_size_;
+            sizes[1] = max_size_;
+            sizes[2] = fade_treshold_size_;
         },
         min_size_ != 0 || max_size_ != 128 || fade_treshold_size_ != 1);
 }

@@ -15,6 +15,7 @@
 #include "math/Exceptions.h"
 #include "math/Polynomials.h"
 #include "platform/Properties.h"
+#include "platform/SinglesProperty.h"
 #include "scene/RenderContextInfo.h"
 
 namespace vantor {
@@ -275,29 +276,22 @@ void TGLFrustrum::Assign(const TPersistent* source) {
     TVantorObject::Assign(source);
 }
 
-static_assert(std::endian::native == std::endian::little);
-
 void TGLFrustrum::DefineProperties(TFiler& filer) {
     TVantorObject::DefineProperties(filer);
-    filer.DefineBinaryProperty(
-        "FrustrumSize",
-        [this](std::span<const std::uint8_t> data) {
-            CheckBinarySize(data, 16, "FrustrumSize");
-            float sizes[4];
-            std::memcpy(sizes, data.data(), 16);
+    DefineSinglesProperty(
+        filer, "FrustrumSize", 4,
+        [this](const float* sizes) {
             // Through the writers, so that stored sizes obey the same rules as set ones.
             SetApexHeight(sizes[0]);
             SetBaseDepth(sizes[1]);
             SetBaseWidth(sizes[2]);
             SetHeight(sizes[3]);
         },
-        [this]() {
-            std::vector<std::uint8_t> data(16);
-            std::memcpy(&data[0], &apex_height_, 4);
-            std::memcpy(&data[4], &base_depth_, 4);
-            std::memcpy(&data[8], &base_width_, 4);
-            std::memcpy(&data[12], &height_, 4);
-            return data;
+        [this](float* sizes) {
+            sizes[0] = apex_height_;
+            sizes[1] = base_depth_;
+            sizes[2] = base_width_;
+            sizes[3] = height_;
         },
         apex_height_ != 1 || base_depth_ != 1 || base_width_ != 1 || height_ != 0.5f);
 }

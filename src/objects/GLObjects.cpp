@@ -13,6 +13,7 @@
 #include "math/Exceptions.h"
 #include "objects/TriangleShell.h"
 #include "platform/Properties.h"
+#include "platform/SinglesProperty.h"
 
 namespace vantor {
 
@@ -168,25 +169,19 @@ void TGLCube::Assign(const TPersistent* source) {
     TVantorObject::Assign(source);
 }
 
-// The stream form holds little-endian singles, the machine's own order.
-static_assert(std::endian::native == std::endian::little);
-
 void TGLCube::DefineProperties(TFiler& filer) {
     TVantorObject::DefineProperties(filer);
-    filer.DefineBinaryProperty(
-        "CubeSize",
-        [this](std::span<const std::uint8_t> data) {
-            CheckBinarySize(data, 12, "CubeSize");
-            std::memcpy(&width_, &data[0], 4);
-            std::memcpy(&height_, &data[4], 4);
-            std::memcpy(&depth_, &data[8], 4);
+    DefineSinglesProperty(
+        filer, "CubeSize", 3,
+        [this](const float* size) {
+            SetCubeWidth(size[0]);
+            SetCubeHeight(size[1]);
+            SetCubeDepth(size[2]);
         },
-        [this]() {
-            std::vector<std::uint8_t> data(12);
-            std::memcpy(&data[0], &width_, 4);
-            std::memcpy(&data[4], &height_, 4);
-            std::memcpy(&data[8], &depth_, 4);
-            return data;
+        [this](float* size) {
+            size[0] = width_;
+            size[1] = height_;
+            size[2] = depth_;
         },
         width_ != 1 || height_ != 1 || depth_ != 1);
 }

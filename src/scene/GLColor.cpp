@@ -1,29 +1,12 @@
 #include "scene/GLColor.h"
 
-#include <bit>
+#include <algorithm>
 
 #include "context/GLCrossPlatform.h"
-#include "platform/Properties.h"
+#include "platform/SinglesProperty.h"
 #include "scene/SceneObject.h"
 
 namespace vantor {
-
-namespace {
-
-// The stream form is little-endian whatever the machine.
-float GetSingleLE(const std::uint8_t* p) {
-    std::uint32_t bits = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                         std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-    return std::bit_cast<float>(bits);
-}
-
-void PutSingleLE(float value, std::uint8_t* p) {
-    auto bits = std::bit_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
-} // namespace
 
 const TClassInfo& TGLColor::StaticClass() {
     static const TClassInfo info =
@@ -74,21 +57,9 @@ void TGLColor::SignalChange(TObject* sender) {
 void TGLColor::DefineProperties(TFiler& filer) {
     TGLUpdateAbleObject::DefineProperties(filer);
     // Always written; reading it copies the 16 bytes and signals nothing.
-    filer.DefineBinaryProperty(
-        "Color",
-        [this](std::span<const std::uint8_t> data) {
-            CheckBinarySize(data, 16, "Color");
-            color_ = {GetSingleLE(&data[0]), GetSingleLE(&data[4]), GetSingleLE(&data[8]),
-                      GetSingleLE(&data[12])};
-        },
-        [this]() {
-            std::vector<std::uint8_t> data(16);
-            const float* c = ColorData();
-            for (int i = 0; i < 4; ++i)
-                PutSingleLE(c[i], &data[4 * i]);
-            return data;
-        },
-        true);
+    DefineSinglesProperty(
+        filer, "Color", 4, [this](const float* c) { color_ = {c[0], c[1], c[2], c[3]}; },
+        [this](float* c) { std::copy_n(ColorData(), 4, c); }, true);
 }
 
 TVec4 WinColorToVec4(std::int32_t winColor, float alpha) {

@@ -9,11 +9,9 @@
 #include "platform/FormReader.h"
 #include "platform/FormWriter.h"
 #include "platform/Properties.h"
+#include "platform/SinglesProperty.h"
 
 namespace vantor {
-
-static_assert(std::endian::native == std::endian::little,
-              "the 16-byte stream form of coordinates is the little-endian memory image");
 
 const TEnumInfo& ObjectsSortingInfo() {
     static const TEnumInfo info("TGLObjectsSorting", {"osInherited", "osNone", "osRenderFarthestFirst",
@@ -182,16 +180,13 @@ void TGLCoordinates::SignalChange(TObject* sender) {
 
 void TGLCoordinates::DefineProperties(TFiler& filer) {
     TGLUpdateAbleObject::DefineProperties(filer);
-    filer.DefineBinaryProperty(
-        "Coordinates",
-        [this](std::span<const std::uint8_t> data) {
-            CheckBinarySize(data, 16, "Coordinates");
-            std::memcpy(&value_, data.data(), 16);
-        },
-        [this] {
-            std::vector<std::uint8_t> data(16);
-            std::memcpy(data.data(), &value_, 16);
-            return data;
+    DefineSinglesProperty(
+        filer, "Coordinates", 4, [this](const float* v) { value_ = {v[0], v[1], v[2], v[3]}; },
+        [this](float* v) {
+            v[0] = value_.x;
+            v[1] = value_.y;
+            v[2] = value_.z;
+            v[3] = value_.w;
         },
         true);
 }
