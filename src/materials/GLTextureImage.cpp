@@ -1,13 +1,13 @@
 #include "materials/GLTextureImage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "materials/GLTexture.h"
 #include "materials/GLUtils.h"
+#include "platform/FileNames.h"
 #include "platform/Properties.h"
 #include "scene/ScopedValue.h"
 
@@ -423,8 +423,7 @@ void RegisterPictureExtension(const std::string& extension, TGraphicClass graphi
 
 std::unique_ptr<TGraphic> LoadGraphicFile(const std::string& fileName) {
     if (!FileExists(fileName)) return nullptr;
-    std::string ext = std::filesystem::path(fileName).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = LowerCase(std::filesystem::path(fileName).extension().string());
     TGraphicClass graphicClass = nullptr;
     for (const TPictureExtension& entry : PictureExtensions())
         if (entry.extension == ext) {

@@ -1,38 +1,12 @@
 #include "mesh/ApplicationFileIO.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "mesh/GLBaseMesh.h"
 #include "mesh/GLVectorFileObjects.h"
+#include "platform/FileNames.h"
 
 namespace vantor {
-
-namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
-}
-
-std::string WithoutFolder(const std::string& name) {
-    const std::size_t slash = name.find_last_of("/\\");
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-std::string ExtensionOf(const std::string& name) {
-    const std::string file = WithoutFolder(name);
-    const std::size_t dot = file.rfind('.');
-    return dot == std::string::npos ? std::string() : file.substr(dot + 1);
-}
-
-} // namespace
 
 std::unique_ptr<std::fstream> OpenFileStream(const std::string& name, TFileStreamMode mode) {
     if (mode != fmCreate && !std::filesystem::is_regular_file(name))
@@ -99,11 +73,11 @@ void TVectorFileFormatsList::Add(const std::string& extension, const std::string
                                  const TClassInfo& fileClass) {
     Assert(fileClass.InheritsFrom(TVectorFile::StaticClass()) && fileClass.CanCreate(), kApplicationFileIOUnit,
            "A mesh format needs a creatable TVectorFile class");
-    formats_.push_back({Lower(extension), description, 0, &fileClass});
+    formats_.push_back({LowerCase(extension), description, 0, &fileClass});
 }
 
 const TVectorFileFormat* TVectorFileFormatsList::FindFormatByExtension(const std::string& extension) const {
-    const std::string ext = Lower(extension);
+    const std::string ext = LowerCase(extension);
     for (auto it = formats_.rbegin(); it != formats_.rend(); ++it)
         if (it->FileExtension == ext) return &*it;
     return nullptr;
@@ -128,7 +102,7 @@ const TVectorFileFormat& FindFormatForFile(const std::string& fileName) {
     const TVectorFileFormat* format = FindFormatByExtension(ext);
     if (format == nullptr)
         throw EInvalidVectorFile("Unknown file extension (" + ext +
-                                 "), maybe you forgot to add the support unit to your uses? (GLFile" + Upper(ext) + "?)");
+                                 "), maybe you forgot to add the support unit to your uses? (GLFile" + UpperCase(ext) + "?)");
     return *format;
 }
 

@@ -18,6 +18,7 @@
 #include "materials/GLTextureImage.h"
 #include "mesh/GLBaseMesh.h"
 #include "mesh/GLVectorFileObjects.h"
+#include "platform/FileNames.h"
 
 namespace vantor {
 
@@ -67,15 +68,6 @@ const struct TRegistrations {
 
 // Lists count in int.
 constexpr unsigned kMaxListItems = 0x7FFFFFFF;
-
-std::string FolderOf(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-std::string WithoutFolder(const std::string& name) {
-    return name.substr(FolderOf(name).size());
-}
 
 // Serves the file being read from memory and the files it refers to (materials, buffers,
 // textures) from its folder.

@@ -1,11 +1,11 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
 #include "platform/ClassRegistry.h"
+#include "platform/FileNames.h"
 #include "platform/GraphicsCodec.h"
 #include "platform/Properties.h"
 
@@ -14,12 +14,6 @@ namespace vantor {
 namespace {
 
 constexpr const char* kGraphicsUnit = "Graphics";
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 struct TFileFormat {
     std::string extension;
@@ -35,14 +29,6 @@ std::vector<TFileFormat>& FileFormats() {
         {"jpeg", "JPEG Image File", &CreateGraphic<TJpegImage>},
     };
     return formats;
-}
-
-// The file's extension, lower case, without its dot.
-std::string ExtensionOf(const std::string& fileName) {
-    std::size_t slash = fileName.find_last_of("/\\");
-    std::size_t dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return Lower(fileName.substr(dot + 1));
 }
 
 } // namespace
@@ -334,11 +320,11 @@ void TPicture::DefineProperties(TFiler& filer) {
 void RegisterFileFormat(const std::string& extension, const std::string& description,
                         TGraphicClass graphicClass) {
     auto& formats = FileFormats();
-    formats.insert(formats.begin(), {Lower(extension), description, graphicClass});
+    formats.insert(formats.begin(), {LowerCase(extension), description, graphicClass});
 }
 
 TGraphicClass FindGraphicClass(const std::string& extension) {
-    std::string ext = Lower(extension);
+    std::string ext = LowerCase(extension);
     for (const TFileFormat& format : FileFormats())
         if (format.extension == ext) return format.graphicClass;
     return nullptr;
