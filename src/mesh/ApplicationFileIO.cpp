@@ -1,10 +1,14 @@
 #include "mesh/ApplicationFileIO.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "mesh/GLBaseMesh.h"
 #include "mesh/GLVectorFileObjects.h"
 #include "platform/FileNames.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -24,12 +28,26 @@ void TDataFile::LoadFromFile(const std::string& fileName) {
     LoadFromStream(*stream);
 }
 
+// The data goes to a file beside the named one, which takes its place only when all is written:
+// a save that fails leaves neither a partial file nor a damaged earlier one.
 void TDataFile::SaveToFile(const std::string& fileName) {
     resource_name_ = WithoutFolder(fileName);
-    const auto stream = OpenFileStream(fileName, fmCreate);
-    SaveToStream(*stream);
-    stream->flush();
-    if (!*stream) throw EFOpenError("Cannot write file \"" + fileName + "\"");
+    const std::string partial = fileName + ".saving";
+    bool renamed = false;
+    TScopeExit cleanUp([&] {
+        std::error_code ignored;
+        if (!renamed) std::filesystem::remove(partial, ignored);
+    });
+    const auto failure = [&](const char* what) {
+        return EFOpenError(std::string(what) + " \"" + fileName + "\": " + std::strerror(errno));
+    };
+    std::fstream stream(partial, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!stream) throw failure("Cannot create file");
+    SaveToStream(stream);
+    stream.close();
+    if (!stream) throw failure("Cannot write file");
+    if (std::rename(partial.c_str(), fileName.c_str()) != 0) throw failure("Cannot write file");
+    renamed = true;
 }
 
 void TDataFile::SaveToStream(std::ostream&) {

@@ -54,6 +54,8 @@ public:
     void SetResourceName(const std::string& value) { resource_name_ = value; }
 
     void LoadFromFile(const std::string& fileName);
+    // Replaces the file only once everything is written; raises EFOpenError naming the file and
+    // the system's reason when it cannot be created or written, and leaves the file as it was.
     void SaveToFile(const std::string& fileName);
     virtual void LoadFromStream(std::istream& stream) = 0;
     // Not available in the base class: raises the "Export for ..." assertion.

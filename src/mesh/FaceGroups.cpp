@@ -14,37 +14,6 @@ bool AllBelow(const TIntegerList& indices, int limit) {
     return true;
 }
 
-// The positions within an index list of n entries, three per triangle, that the primitive forms.
-std::vector<int> TrianglePositions(TFacePrimitive mode, int n) {
-    std::vector<int> p;
-    if (n < 3) return p;
-    switch (mode) {
-    case fpTriangles:
-    case fpFlatTriangles:
-        for (int i = 0; i < 3 * (n / 3); ++i) p.push_back(i);
-        break;
-    case fpTriangleStrip:
-        for (int k = 0; k + 2 < n; ++k) {
-            if (k % 2 == 0)
-                p.insert(p.end(), {k, k + 1, k + 2});
-            else
-                p.insert(p.end(), {k + 2, k + 1, k});
-        }
-        break;
-    case fpTriangleFan:
-        for (int k = 2; k < n; ++k) p.insert(p.end(), {0, k - 1, k});
-        break;
-    case fpQuads:
-        for (int q = 0; q + 3 < n; q += 4) p.insert(p.end(), {q, q + 1, q + 2, q, q + 2, q + 3});
-        break;
-    case fpPoints:
-    case fpLines: break;
-    default:
-        RaiseAssertion(kVectorFileObjectsUnit);
-    }
-    return p;
-}
-
 // Appends source(indices(p)) for each position p to out; zero items when the source is empty.
 void AppendIndexed(const std::vector<int>& positions, const TIntegerList& indices, const TAffineVectorList& source,
                    TAffineVectorList* out) {
@@ -80,6 +49,36 @@ void ReadFaceGroupVersion(const TPersistentObject& object, TVirtualReader* reade
 
 } // namespace
 
+std::vector<int> TrianglePositions(TFacePrimitive mode, int n) {
+    std::vector<int> p;
+    if (n < 3) return p;
+    switch (mode) {
+    case fpTriangles:
+    case fpFlatTriangles:
+        for (int i = 0; i < 3 * (n / 3); ++i) p.push_back(i);
+        break;
+    case fpTriangleStrip:
+        for (int k = 0; k + 2 < n; ++k) {
+            if (k % 2 == 0)
+                p.insert(p.end(), {k, k + 1, k + 2});
+            else
+                p.insert(p.end(), {k + 2, k + 1, k});
+        }
+        break;
+    case fpTriangleFan:
+        for (int k = 2; k < n; ++k) p.insert(p.end(), {0, k - 1, k});
+        break;
+    case fpQuads:
+        for (int q = 0; q + 3 < n; q += 4) p.insert(p.end(), {q, q + 1, q + 2, q, q + 2, q + 3});
+        break;
+    case fpPoints:
+    case fpLines: break;
+    default:
+        RaiseAssertion(kVectorFileObjectsUnit);
+    }
+    return p;
+}
+
 // ---- TFaceGroup
 
 const TClassInfo& TFaceGroup::StaticClass() {
@@ -113,7 +112,31 @@ void TFaceGroup::ReadArchive(TVirtualReader* reader) {
     lightmap_index_ = version >= 1 ? reader->GetInteger() : -1;
 }
 
-void TFaceGroup::CollectTriangles(TAffineVectorList*, TAffineVectorList*, TAffineVectorList*) const {}
+void TFaceGroup::CollectTriangles(TAffineVectorList* vertsOut, TAffineVectorList* texOut,
+                                  TAffineVectorList* normalsOut) const {
+    const TFaceCorners c = Corners();
+    if (c.Vertices == nullptr) return;
+    const TMeshObject* m = MeshObject();
+    Assert(m != nullptr, kVectorFileObjectsUnit);
+    const std::vector<int> p = TrianglePositions(c.Mode, c.Vertices->Count());
+    AppendIndexed(p, *c.Vertices, m->Vertices(), vertsOut);
+    AppendIndexed(p, *c.Normals, m->Normals(), normalsOut);
+    if (c.OwnTexCoords == nullptr) {
+        AppendIndexed(p, *c.TexCoords, m->TexCoords(), texOut);
+        return;
+    }
+    if (texOut == nullptr || p.empty()) return;
+    Assert(c.Mode != fpQuads, kVectorFileObjectsUnit);
+    texOut->EnsureCapacity(texOut->Count() + static_cast<int>(p.size()));
+    if (c.OwnTexCoords->Count() == 0) {
+        texOut->AddZeroed(static_cast<int>(p.size()));
+        return;
+    }
+    for (int k : p) {
+        Assert(k < c.OwnTexCoords->Count(), kVectorFileObjectsUnit, "Index out of range");
+        texOut->Add((*c.OwnTexCoords)[k]);
+    }
+}
 
 // ---- TFGVertexIndexList
 
@@ -156,14 +179,8 @@ int TFGVertexIndexList::CountTriangles() const {
     RaiseAssertion(kVectorFileObjectsUnit);
 }
 
-void TFGVertexIndexList::CollectTriangles(TAffineVectorList* vertsOut, TAffineVectorList* texOut,
-                                          TAffineVectorList* normalsOut) const {
-    const TMeshObject* m = MeshObject();
-    Assert(m != nullptr, kVectorFileObjectsUnit);
-    const std::vector<int> p = TrianglePositions(mode_, vertex_indices_->Count());
-    AppendIndexed(p, *vertex_indices_, m->Vertices(), vertsOut);
-    AppendIndexed(p, *vertex_indices_, m->TexCoords(), texOut);
-    AppendIndexed(p, *vertex_indices_, m->Normals(), normalsOut);
+TFaceCorners TFGVertexIndexList::Corners() const {
+    return {mode_, vertex_indices_.get(), vertex_indices_.get(), vertex_indices_.get(), nullptr};
 }
 
 void TFGVertexIndexList::ReverseWinding() { vertex_indices_->ReverseOrder(); }
@@ -196,14 +213,8 @@ void TFGVertexNormalTexIndexList::ReadArchive(TVirtualReader* reader) {
     tex_coord_indices_->ReadArchive(reader);
 }
 
-void TFGVertexNormalTexIndexList::CollectTriangles(TAffineVectorList* vertsOut, TAffineVectorList* texOut,
-                                                   TAffineVectorList* normalsOut) const {
-    const TMeshObject* m = MeshObject();
-    Assert(m != nullptr, kVectorFileObjectsUnit);
-    const std::vector<int> p = TrianglePositions(Mode(), VertexIndices().Count());
-    AppendIndexed(p, VertexIndices(), m->Vertices(), vertsOut);
-    AppendIndexed(p, TexCoordIndicesUsed(), m->TexCoords(), texOut);
-    AppendIndexed(p, NormalIndicesUsed(), m->Normals(), normalsOut);
+TFaceCorners TFGVertexNormalTexIndexList::Corners() const {
+    return {Mode(), &VertexIndices(), &NormalIndicesUsed(), &TexCoordIndicesUsed(), nullptr};
 }
 
 const TIntegerList& TFGVertexNormalTexIndexList::NormalIndicesUsed() const {
@@ -247,24 +258,8 @@ void TFGIndexTexCoordList::ReadArchive(TVirtualReader* reader) {
     tex_coords_->ReadArchive(reader);
 }
 
-void TFGIndexTexCoordList::CollectTriangles(TAffineVectorList* vertsOut, TAffineVectorList* texOut,
-                                            TAffineVectorList* normalsOut) const {
-    const TMeshObject* m = MeshObject();
-    Assert(m != nullptr, kVectorFileObjectsUnit);
-    const std::vector<int> p = TrianglePositions(Mode(), VertexIndices().Count());
-    AppendIndexed(p, VertexIndices(), m->Vertices(), vertsOut);
-    AppendIndexed(p, VertexIndices(), m->Normals(), normalsOut);
-    if (texOut == nullptr || p.empty()) return;
-    Assert(Mode() != fpQuads, kVectorFileObjectsUnit);
-    texOut->EnsureCapacity(texOut->Count() + static_cast<int>(p.size()));
-    if (tex_coords_->Count() == 0) {
-        texOut->AddZeroed(static_cast<int>(p.size()));
-        return;
-    }
-    for (int k : p) {
-        Assert(k < tex_coords_->Count(), kVectorFileObjectsUnit, "Index out of range");
-        texOut->Add((*tex_coords_)[k]);
-    }
+TFaceCorners TFGIndexTexCoordList::Corners() const {
+    return {Mode(), &VertexIndices(), &VertexIndices(), nullptr, tex_coords_.get()};
 }
 
 bool TFGIndexTexCoordList::IndicesWithin(const TMeshObject& m) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Mesh files of other programs, read through Assimp: one format class per file extension, each
-// registered with the mesh file registry when the program starts. A file becomes one mesh
+// registered with the mesh file registry when the program starts. OBJ and STL files are also
+// written (GLFileWriters.cpp), by our own code. A file becomes one mesh
 // object per mesh of the file (node transformations applied), with normals, the first set of
 // texture coordinates and one face group of triangles named after the file's material. When the
 // mesh has a material library, each material of the file that the library lacks is added to it
@@ -24,16 +25,26 @@ public:
     void LoadFromStream(std::istream& stream) override;
 };
 
+// Written with every mesh object's vertices, texture coordinates and normals and the faces of
+// every face group; materials by name only (no material library file).
 class TGLOBJVectorFile : public TGLAssimpVectorFile {
 public:
     using TGLAssimpVectorFile::TGLAssimpVectorFile;
     VANTOR_CLASS(TGLOBJVectorFile)
+    TDataFileCapabilities FileCapabilities() const override { return {dfcRead, dfcWrite}; }
+    // Raises EInvalidVectorFile, writing nothing, when a face index lies beyond its lists.
+    void SaveToStream(std::ostream& stream) override;
 };
 
+// Read as text or binary; written as binary, the triangles of all mesh objects with the normals
+// of their planes.
 class TGLSTLVectorFile : public TGLAssimpVectorFile {
 public:
     using TGLAssimpVectorFile::TGLAssimpVectorFile;
     VANTOR_CLASS(TGLSTLVectorFile)
+    TDataFileCapabilities FileCapabilities() const override { return {dfcRead, dfcWrite}; }
+    // Raises EInvalidVectorFile, writing nothing, when a face index lies beyond its lists.
+    void SaveToStream(std::ostream& stream) override;
 };
 
 class TGLPLYVectorFile : public TGLAssimpVectorFile {

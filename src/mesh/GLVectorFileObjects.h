@@ -170,6 +170,22 @@ private:
     TGLBaseMesh* owner_;
 };
 
+// How the entries of a face group reach the lists of its mesh object: entry i is a corner of the
+// group's primitives with vertex Vertices[i], normal Normals[i] and texture coordinate
+// TexCoords[i] of the mesh object, or OwnTexCoords[i] when the group holds its own texture
+// coordinates (TexCoords is then none). Vertices is none for a group without indexed corners.
+struct TFaceCorners {
+    TFacePrimitive Mode = fpTriangles;
+    const TIntegerList* Vertices = nullptr;
+    const TIntegerList* Normals = nullptr;
+    const TIntegerList* TexCoords = nullptr;
+    const TAffineVectorList* OwnTexCoords = nullptr;
+};
+
+// The positions within an index list of n entries, three per triangle, that the primitive forms
+// (every other strip triangle turned so that all keep one winding; none for points and lines).
+std::vector<int> TrianglePositions(TFacePrimitive mode, int n);
+
 class TFaceGroup : public TPersistentObject {
 public:
     VANTOR_CLASS(TFaceGroup)
@@ -194,8 +210,10 @@ public:
     void ReadArchive(TVirtualReader* reader) override;
 
     virtual void Emit(TRenderContextInfo& rci) = 0;
-    virtual void CollectTriangles(TAffineVectorList* vertsOut, TAffineVectorList* texOut,
-                                  TAffineVectorList* normalsOut) const;
+    virtual TFaceCorners Corners() const { return {}; }
+    // Appends the corners of the group's triangles: positions, texture coordinates and normals
+    // (zeros where the mesh object has none).
+    void CollectTriangles(TAffineVectorList* vertsOut, TAffineVectorList* texOut, TAffineVectorList* normalsOut) const;
     virtual int CountTriangles() const = 0;
     virtual void ReverseWinding() {}
     virtual void GeometryChanged() {}
@@ -233,8 +251,7 @@ public:
     void ReadArchive(TVirtualReader* reader) override;
 
     void Emit(TRenderContextInfo& rci) override;
-    void CollectTriangles(TAffineVectorList* vertsOut, TAffineVectorList* texOut,
-                          TAffineVectorList* normalsOut) const override;
+    TFaceCorners Corners() const override;
     int CountTriangles() const override;
     void ReverseWinding() override;
     bool IndicesWithin(const TMeshObject& m) const override;
@@ -262,8 +279,7 @@ public:
     void ReadArchive(TVirtualReader* reader) override;
 
     void Emit(TRenderContextInfo& rci) override;
-    void CollectTriangles(TAffineVectorList* vertsOut, TAffineVectorList* texOut,
-                          TAffineVectorList* normalsOut) const override;
+    TFaceCorners Corners() const override;
     bool IndicesWithin(const TMeshObject& m) const override;
 
 private:
@@ -292,8 +308,7 @@ public:
     void ReadArchive(TVirtualReader* reader) override;
 
     void Emit(TRenderContextInfo& rci) override;
-    void CollectTriangles(TAffineVectorList* vertsOut, TAffineVectorList* texOut,
-                          TAffineVectorList* normalsOut) const override;
+    TFaceCorners Corners() const override;
     bool IndicesWithin(const TMeshObject& m) const override;
 
 private:

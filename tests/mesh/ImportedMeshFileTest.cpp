@@ -1,4 +1,5 @@
-// Mesh files of other programs read into free forms through the mesh file registry.
+// Mesh files of other programs read into free forms through the mesh file registry, and OBJ and
+// STL files written from them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,11 +7,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "materials/GLMaterialLibrary.h"
 #include "materials/GLTextureImage.h"
+#include "math/VectorGeometry.h"
 #include "mesh/GLBaseMesh.h"
 #include "mesh/GLFileAssimp.h"
 #include "mesh/GLVectorFileObjects.h"
@@ -303,4 +308,236 @@ TEST(ImportedMeshFormats, EachExtensionHasItsOwnClass) {
         SCOPED_TRACE(row.file);
         EXPECT_EQ(FindFormatForFile(row.file).FileClass->Name(), row.className);
     }
+}
+
+// ---- Writing OBJ and STL files
+
+namespace {
+
+// A ladder of six corners, two rungs of squares in x and y (z varies), each corner with a normal
+// and a texture coordinate of its own.
+TMeshObject* AddLadder(TGLBaseMesh& into, const char* name) {
+    TMeshObject* m = TMeshObject::CreateInList(&into.Meshes());
+    m->SetName(name);
+    const TVec3 corners[6] = {{0, 0, 0}, {1, 0, 0.5f}, {0, 1, 0}, {1, 1, 0.25f}, {0, 2, 0.125f}, {1, 2, -0.1f}};
+    const TVec3 normals[6] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0.6f, 0, 0.8f}, {0, 0.8f, 0.6f}, {-0.8f, 0.6f, 0}};
+    for (int i = 0; i < 6; ++i) {
+        m->Vertices().Add(corners[i]);
+        m->Normals().Add(normals[i]);
+        m->TexCoords().Add(0.125f * float(i), 1 - 0.3f * float(i), 0);
+    }
+    return m;
+}
+
+void AddIndices(TIntegerList& list, const std::vector<int>& indices) {
+    for (int i : indices) list.Add(i);
+}
+
+void ExpectSameLists(const TAffineVectorList& got, const TAffineVectorList& want, const char* what) {
+    ASSERT_EQ(got.Count(), want.Count()) << what;
+    for (int i = 0; i < want.Count(); ++i) {
+        EXPECT_EQ(got[i].x, want[i].x) << what << " " << i;
+        EXPECT_EQ(got[i].y, want[i].y) << what << " " << i;
+        EXPECT_EQ(got[i].z, want[i].z) << what << " " << i;
+    }
+}
+
+// The positions that the point or line face groups of a mesh list, in order.
+std::unique_ptr<TAffineVectorList> PrimitivePositions(const TGLBaseMesh& mesh, TFacePrimitive mode) {
+    auto out = std::make_unique<TAffineVectorList>();
+    for (int i = 0; i < mesh.Meshes().Count(); ++i) {
+        const TMeshObject& m = *mesh.Meshes().Items(i);
+        for (int g = 0; g < m.FaceGroups().Count(); ++g) {
+            const TFaceCorners c = m.FaceGroups().Items(g)->Corners();
+            if (c.Vertices == nullptr || c.Mode != mode) continue;
+            for (int k = 0; k < c.Vertices->Count(); ++k) out->Add(m.Vertices()[(*c.Vertices)[k]]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ImportedMeshFileTest, ObjAndStlFilesComeBackThroughTheImport) {
+    TMeshObject* box = AddLadder(mesh, "Box");
+    box->SetMode(mlFaceGroups);
+    auto* group = TFGVertexIndexList::CreateInList(&box->FaceGroups());
+    group->SetMaterialName("Red");
+    AddIndices(group->VertexIndices(), {0, 1, 2, 2, 1, 3});
+    TMeshObject* tri = TMeshObject::CreateInList(&mesh.Meshes());  // plain triangles, no normals
+    tri->SetName("Tri");
+    tri->Vertices().Add(5, 0, 0);
+    tri->Vertices().Add(6, 0, 0);
+    tri->Vertices().Add(5, 1, 0);
+
+    const std::string obj = (dir / "two.obj").string();
+    mesh.SaveMeshFile(obj);
+    TGLFreeForm loaded(nullptr);
+    loaded.LoadMeshFile(obj);
+    const Counts c = CountsOf(loaded);
+    EXPECT_EQ(c.meshes, 2);
+    EXPECT_EQ(c.vertices, 4 + 3);
+    EXPECT_EQ(c.triangles, 2 + 1);
+    ASSERT_EQ(c.meshes, 2);
+    // Assimp orders the meshes by material.
+    const int boxAt = loaded.Meshes().Items(0)->Name() == "Box" ? 0 : 1;
+    const TMeshObject& back = *loaded.Meshes().Items(boxAt);
+    EXPECT_EQ(back.Name(), "Box");
+    EXPECT_EQ(back.FaceGroups().Items(0)->MaterialName(), "Red");
+    TAffineVectorList wantTex, wantNormals, gotTex, gotNormals;
+    const auto want = box->CollectTriangles(&wantTex, &wantNormals);
+    const auto got = back.CollectTriangles(&gotTex, &gotNormals);
+    ExpectSameLists(*got, *want, "positions");
+    ExpectSameLists(gotNormals, wantNormals, "normals");
+    ExpectSameLists(gotTex, wantTex, "texture coordinates");
+    ExpectSameLists(loaded.Meshes().Items(1 - boxAt)->Vertices(), tri->Vertices(), "plain triangles");
+
+    // STL: one solid of all triangles, each corner with its facet's normal.
+    const std::string stl = (dir / "two.stl").string();
+    mesh.SaveMeshFile(stl);
+    EXPECT_EQ(std::filesystem::file_size(stl), 84u + 3 * 50);
+    loaded.LoadMeshFile(stl);
+    EXPECT_EQ(CountsOf(loaded).triangles, 3);
+    TAffineVectorList normals;
+    const auto triangles = loaded.Meshes().CollectTriangles(nullptr, &normals);
+    TAffineVectorList expected;
+    expected.AppendList(want.get());
+    expected.AppendList(&tri->Vertices());
+    ExpectSameLists(*triangles, expected, "STL positions");
+    for (int t = 0; t < 3; ++t) {
+        const TVec3 n = TriangleNormal(expected[3 * t], expected[3 * t + 1], expected[3 * t + 2]);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(normals[3 * t + k].x, n.x, 1e-6f) << t;
+            EXPECT_NEAR(normals[3 * t + k].y, n.y, 1e-6f) << t;
+            EXPECT_NEAR(normals[3 * t + k].z, n.z, 1e-6f) << t;
+        }
+    }
+}
+
+// Every kind of face group, every primitive and both layouts without face groups, written and
+// read back: the same triangles, corner by corner, with their normals and texture coordinates.
+TEST_F(ImportedMeshFileTest, EachFaceGroupKindIsWrittenToObjAndStl) {
+    struct Row {
+        const char* name;
+        std::function<void(TMeshObject&)> build;
+        int triangles;
+    };
+    const auto indexed = [](TFacePrimitive mode, std::vector<int> indices) {
+        return [mode, indices](TMeshObject& m) {
+            m.SetMode(mlFaceGroups);
+            auto* g = TFGVertexIndexList::CreateInList(&m.FaceGroups());
+            g->SetMode(mode);
+            g->SetMaterialName("Steel");
+            AddIndices(g->VertexIndices(), indices);
+        };
+    };
+    const Row rows[] = {
+        {"triangles", indexed(fpTriangles, {0, 1, 2, 2, 1, 3, 3, 4, 5}), 3},
+        {"flat triangles", indexed(fpFlatTriangles, {4, 5, 3}), 1},
+        {"strip", indexed(fpTriangleStrip, {0, 1, 2, 3, 4, 5}), 4},
+        {"fan", indexed(fpTriangleFan, {0, 1, 3, 5, 4, 2}), 4},
+        {"quads", indexed(fpQuads, {0, 1, 3, 2, 2, 3, 5, 4}), 4},
+        {"points", indexed(fpPoints, {5, 0, 3}), 0},
+        {"lines", indexed(fpLines, {0, 1, 4, 2}), 0},
+        {"vertex, normal and texture indices",
+         [](TMeshObject& m) {
+             m.SetMode(mlFaceGroups);
+             auto* g = TFGVertexNormalTexIndexList::CreateInList(&m.FaceGroups());
+             AddIndices(g->VertexIndices(), {0, 1, 2, 2, 1, 3});
+             AddIndices(g->NormalIndices(), {5, 5, 5, 4, 4, 4});
+             AddIndices(g->TexCoordIndices(), {3, 2, 1, 0, 0, 0});
+         },
+         2},
+        {"normal and texture indices left to the vertex indices",
+         [](TMeshObject& m) {
+             m.SetMode(mlFaceGroups);
+             AddIndices(TFGVertexNormalTexIndexList::CreateInList(&m.FaceGroups())->VertexIndices(), {5, 4, 3});
+         },
+         1},
+        {"texture coordinates of the group's own",
+         [](TMeshObject& m) {
+             m.SetMode(mlFaceGroups);
+             auto* g = TFGIndexTexCoordList::CreateInList(&m.FaceGroups());
+             AddIndices(g->VertexIndices(), {0, 1, 2, 3, 2, 1});
+             for (int i = 0; i < 6; ++i) g->TexCoords().Add(0.5f, 0.0625f * float(i), 0);
+         },
+         2},
+        {"mesh object of triangles", [](TMeshObject& m) { m.SetMode(mlTriangles); }, 2},
+        {"mesh object of one strip", [](TMeshObject& m) { m.SetMode(mlTriangleStrip); }, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TGLFreeForm source(nullptr);
+        TMeshObject& m = *AddLadder(source, "Part");
+        row.build(m);
+        ASSERT_EQ(m.CountTriangles(), row.triangles);
+        const std::string obj = (dir / "part.obj").string(), stl = (dir / "part.stl").string();
+        source.SaveMeshFile(obj);
+        TGLFreeForm loaded(nullptr);
+        loaded.LoadMeshFile(obj);
+        EXPECT_EQ(CountsOf(loaded).triangles, row.triangles);
+        if (row.triangles == 0) {
+            const TFacePrimitive mode = row.name == std::string("points") ? fpPoints : fpLines;
+            ExpectSameLists(*PrimitivePositions(loaded, mode), *PrimitivePositions(source, mode), "corners");
+            continue;
+        }
+        TAffineVectorList wantTex, wantNormals, gotTex, gotNormals;
+        const auto want = source.Meshes().CollectTriangles(&wantTex, &wantNormals);
+        ExpectSameLists(*loaded.Meshes().CollectTriangles(&gotTex, &gotNormals), *want, "positions");
+        ExpectSameLists(gotNormals, wantNormals, "normals");
+        ExpectSameLists(gotTex, wantTex, "texture coordinates");
+
+        source.SaveMeshFile(stl);
+        loaded.LoadMeshFile(stl);
+        ExpectSameLists(*loaded.Meshes().CollectTriangles(), *want, "STL positions");
+    }
+}
+
+TEST_F(ImportedMeshFileTest, AFailedSaveRaisesAndLeavesTheOldFile) {
+    TMeshObject* m = AddLadder(mesh, "Part");
+    m->SetMode(mlFaceGroups);
+    AddIndices(TFGVertexIndexList::CreateInList(&m->FaceGroups())->VertexIndices(), {0, 1, 2});
+    const auto nothingBeside = [this](const std::string& what) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().string().find(".saving"), std::string::npos) << what << ": " << entry.path();
+    };
+
+    // A folder that does not exist: the error names the file and the reason; nothing is created.
+    const std::string nowhere = (dir / "missing" / "part.obj").string();
+    try {
+        mesh.SaveMeshFile(nowhere);
+        ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + nowhere + "\": No such file or directory");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
+    // A folder where the file should be: refused at the end, the partial file removed.
+    std::filesystem::create_directories(dir / "taken.stl");
+    EXPECT_THROW(mesh.SaveMeshFile((dir / "taken.stl").string()), EFOpenError);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.stl"));
+    nothingBeside("folder in the way");
+
+    // A format that cannot write, and a face index beyond the vertices: the old file stays.
+    const std::string ply = Write("old.ply", "earlier contents");
+    try {
+        mesh.SaveMeshFile(ply);
+        ADD_FAILURE() << "no error";
+    } catch (const EAssertionFailed& e) {
+        EXPECT_NE(std::string(e.what()).find("Export for TGLPLYVectorFile to "), std::string::npos) << e.what();
+    }
+    const std::string obj = Write("old.obj", "earlier contents");
+    static_cast<TFGVertexIndexList*>(m->FaceGroups().Items(0))->VertexIndices().Add3(3, 4, 6);
+    try {
+        mesh.SaveMeshFile(obj);
+        ADD_FAILURE() << "no error";
+    } catch (const EInvalidVectorFile& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write old.obj: mesh object 0 \"Part\" has faces whose indices lie beyond its lists");
+    }
+    for (const std::string& file : {ply, obj}) {
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier contents") << file;
+    }
+    nothingBeside("failed writes");
 }
