@@ -3,6 +3,7 @@
 // file extension, and the native mesh file "vtrm".
 
 #include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ public:
     using Exception::Exception;
 };
 
+// Called now and then while a file loads, with the fraction done (0 to 1, or below 0 when the
+// format cannot tell), by the formats that know how far they are.
+using TDataFileProgressEvent = std::function<void(float fraction)>;
+
 enum TDataFileCapability : std::uint8_t { dfcRead, dfcWrite };
 using TDataFileCapabilities = TSet<TDataFileCapability>;
 
@@ -52,6 +57,8 @@ public:
     TComponent* Owner() const { return owner_; }
     const std::string& ResourceName() const { return resource_name_; }
     void SetResourceName(const std::string& value) { resource_name_ = value; }
+    const TDataFileProgressEvent& OnProgress() const { return on_progress_; }
+    void SetOnProgress(TDataFileProgressEvent handler) { on_progress_ = std::move(handler); }
 
     void LoadFromFile(const std::string& fileName);
     // Replaces the file only once everything is written; raises EFOpenError naming the file and
@@ -64,6 +71,7 @@ public:
 private:
     TComponent* owner_;
     std::string resource_name_;
+    TDataFileProgressEvent on_progress_;
 };
 
 // A mesh file: loads into and saves from the mesh object list of its owner, a mesh.

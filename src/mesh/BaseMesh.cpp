@@ -306,11 +306,16 @@ bool TGLBaseMesh::IntersectRay(const TVec4& start, const TVec4& direction, TVec4
     return true;
 }
 
-void TGLBaseMesh::ReadMeshStream(const std::string& fileName, std::istream& stream) {
-    const TVectorFileFormat& format = FindFormatForFile(fileName);
-    const std::unique_ptr<TVectorFile> file = format.NewFile(this);
+std::unique_ptr<TVectorFile> TGLBaseMesh::NewFileToLoad(const std::string& fileName, TGLBaseMesh& target) {
+    std::unique_ptr<TVectorFile> file = FindFormatForFile(fileName).NewFile(&target);
     file->SetResourceName(fileName);
     file->SetNormalsOrientation(normals_orientation_);
+    if (on_load_progress_) file->SetOnProgress([this](float fraction) { on_load_progress_(this, fraction); });
+    return file;
+}
+
+void TGLBaseMesh::ReadMeshStream(const std::string& fileName, std::istream& stream) {
+    const std::unique_ptr<TVectorFile> file = NewFileToLoad(fileName, *this);
     auto held = HeldChanges(Scene());
     file->LoadFromStream(stream);
 }
@@ -341,10 +346,7 @@ void TGLBaseMesh::AddMeshStream(const std::string& fileName, std::istream& strea
     // objects over.
     TGLBaseMesh apart(nullptr);
     TMeshObjectList& added = apart.Meshes();
-    const TVectorFileFormat& format = FindFormatForFile(fileName);
-    const std::unique_ptr<TVectorFile> file = format.NewFile(&apart);
-    file->SetResourceName(fileName);
-    file->SetNormalsOrientation(normals_orientation_);
+    const std::unique_ptr<TVectorFile> file = NewFileToLoad(fileName, apart);
     {
         auto held = HeldChanges(Scene());
         file->LoadFromStream(stream);

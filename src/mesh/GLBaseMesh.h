@@ -2,6 +2,7 @@
 // The scene object that draws a list of mesh objects with the materials of a library, and its
 // concrete form for static meshes.
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -13,11 +14,15 @@
 namespace vantor {
 
 class TGLMaterialLibrary;
+class TVectorFile;
 
 enum TMeshAutoCentering : std::uint8_t { macCenterX, macCenterY, macCenterZ, macUseBarycenter };
 using TMeshAutoCenterings = TSet<TMeshAutoCentering>;
 
 enum TMeshNormalsOrientation : std::uint8_t { mnoDefault, mnoInvert };
+
+// The fraction of a mesh file loaded so far (0 to 1; below 0 when unknown).
+using TMeshLoadProgressEvent = std::function<void(TObject* sender, float fraction)>;
 
 // The bone data of an animated mesh, owned by its mesh; static meshes keep it empty. Meshes here
 // are not animated: it holds the names of the root bones and nothing more.
@@ -66,6 +71,9 @@ public:
     TGLCoordinates* AutoScaling() const { return auto_scaling_.get(); }
     void SetAutoScaling(const TGLCoordinates& value);
     const std::string& LastFileName() const { return last_file_name_; }
+    // Told how far a mesh file being loaded or added has come, where its format can tell.
+    const TMeshLoadProgressEvent& OnLoadProgress() const { return on_load_progress_; }
+    void SetOnLoadProgress(TMeshLoadProgressEvent handler) { on_load_progress_ = std::move(handler); }
     bool MaterialCacheReady() const { return material_cache_ready_; }
 
     void Assign(const TPersistent* source) override;
@@ -95,6 +103,8 @@ public:
     void SaveMeshStream(const std::string& fileName, std::ostream& stream);
 
 private:
+    // A file object of the format for fileName that loads into target for this mesh.
+    std::unique_ptr<TVectorFile> NewFileToLoad(const std::string& fileName, TGLBaseMesh& target);
     void ReadMeshStream(const std::string& fileName, std::istream& stream);
     void SetLibrary(TGLMaterialLibrary*& field, TGLMaterialLibrary* value);
 
@@ -109,6 +119,7 @@ private:
     std::unique_ptr<TGLCoordinates> auto_scaling_;
     bool material_cache_ready_ = false;
     std::string last_file_name_;
+    TMeshLoadProgressEvent on_load_progress_;
     std::unique_ptr<TMeshObjectList> meshes_;
     std::unique_ptr<TSkeleton> skeleton_;
 };

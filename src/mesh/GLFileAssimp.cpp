@@ -4,6 +4,7 @@
 #include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/MemoryIOWrapper.h>
+#include <assimp/ProgressHandler.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -95,6 +96,19 @@ private:
     std::string name_, folder_;
     const std::vector<std::uint8_t>& data_;
     mutable Assimp::DefaultIOSystem files_;
+};
+
+// Hands Assimp's reports of how far it has come to the file's progress event.
+class TProgressRelay : public Assimp::ProgressHandler {
+public:
+    explicit TProgressRelay(TDataFileProgressEvent event) : event_(std::move(event)) {}
+    bool Update(float fraction) override {
+        event_(fraction);
+        return true;  // go on
+    }
+
+private:
+    TDataFileProgressEvent event_;
 };
 
 std::vector<std::uint8_t> ReadAll(std::istream& stream, const std::string& name) {
@@ -251,6 +265,7 @@ void TGLAssimpVectorFile::LoadFromStream(std::istream& stream) {
     const std::string name = WithoutFolder(path);
     Assimp::Importer importer;
     importer.SetIOHandler(new TStreamIOSystem(name, FolderOf(path), data));
+    if (OnProgress()) importer.SetProgressHandler(new TProgressRelay(OnProgress()));
     // Read first, so that point clouds get their faces before validation refuses face-less meshes.
     const aiScene* scene = importer.ReadFile(name, 0);
     if (scene) {

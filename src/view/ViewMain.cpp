@@ -8,9 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "materials/GLMaterialLibrary.h"
 #include "mesh/GLBaseMesh.h"
@@ -22,6 +26,7 @@
 #include "scene/Light.h"
 #include "scene/MemoryViewer.h"
 #include "scene/Scene.h"
+#include "view/LoadProgress.h"
 #include "viewer/GLX11Viewer.h"
 
 using namespace vantor;
@@ -52,7 +57,8 @@ public:
 
     TGLCamera* Camera() const { return camera_; }
 
-    TLoaded Load(const std::string& file) {
+    // onProgress hears how far the file has come, where its format can tell.
+    TLoaded Load(const std::string& file, const std::function<void(float)>& onProgress) {
         // One library per file, so that materials of the same name in two files stay apart. A
         // missing texture leaves its material untextured rather than refusing the model.
         auto* library = new TGLMaterialLibrary(owner_);
@@ -60,9 +66,11 @@ public:
         mesh->SetMaterialLibrary(library);
         mesh->SetIgnoreMissingTextures(true);
         root_->AppendChild(mesh);
+        mesh->SetOnLoadProgress([&onProgress](TObject*, float fraction) { onProgress(fraction); });
         const auto start = std::chrono::steady_clock::now();
         try {
             mesh->LoadMeshFile(file);
+            mesh->SetOnLoadProgress(nullptr);
         } catch (...) {
             delete mesh;
             delete library;
@@ -122,16 +130,21 @@ std::string Describe(const TLoaded& l) {
     return text;
 }
 
-// Loads every file, telling about the slow ones as they finish; a file that fails is reported
-// and skipped. Returns false when one failed.
+// Loads every file, showing on standard error how far the slow ones have come; a file that
+// fails is reported and skipped. Returns false when one failed.
 bool LoadAll(TViewScene& scene, const std::vector<std::string>& files, std::vector<TLoaded>& loaded) {
     bool ok = true;
+    const bool terminal = isatty(fileno(stderr)) != 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
+        char number[48];
+        std::snprintf(number, sizeof number, "[%zu/%zu] ", i + 1, files.size());
+        const std::string label = number;
+        TLoadProgress progress(label + files[i], std::cerr, terminal);
         try {
-            loaded.push_back(scene.Load(files[i]));
-            if (loaded.back().seconds > 1)
-                std::fprintf(stderr, "[%zu/%zu] %s\n", i + 1, files.size(), Describe(loaded.back()).c_str());
+            loaded.push_back(scene.Load(files[i], [&progress](float fraction) { progress.Update(fraction); }));
+            progress.Finish(label + Describe(loaded.back()));
         } catch (const std::exception& e) {
+            progress.Finish(label + files[i] + ": not loaded");
             std::fprintf(stderr, "vantor-view: %s\n", e.what());
             ok = false;
         }

@@ -541,3 +541,21 @@ TEST_F(ImportedMeshFileTest, AFailedSaveRaisesAndLeavesTheOldFile) {
     }
     nothingBeside("failed writes");
 }
+
+TEST_F(ImportedMeshFileTest, LoadingTellsHowFarItHasCome) {
+    Write("quad.mtl", "newmtl Red\nKd 1 0 0\n");
+    const std::string path = Write("quad.obj", kQuadObj);
+    std::vector<float> fractions;
+    mesh.SetOnLoadProgress([&](TObject* sender, float fraction) {
+        EXPECT_EQ(sender, &mesh);
+        fractions.push_back(fraction);
+    });
+    mesh.LoadMeshFile(path);
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_EQ(fractions.back(), 1.0f);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    // Adding a file reports for the mesh it adds to.
+    const std::size_t before = fractions.size();
+    mesh.AddMeshFile(path);
+    EXPECT_GT(fractions.size(), before);
+}
