@@ -28,26 +28,35 @@ void TDataFile::LoadFromFile(const std::string& fileName) {
     LoadFromStream(*stream);
 }
 
-// The data goes to a file beside the named one, which takes its place only when all is written:
-// a save that fails leaves neither a partial file nor a damaged earlier one.
+// The data goes to a file beside the named one (or beside the file a link names), which takes its
+// place only when all is written: a save that fails leaves neither a partial file nor a damaged
+// earlier one. A device or a pipe is written straight into.
 void TDataFile::SaveToFile(const std::string& fileName) {
+    namespace fs = std::filesystem;
     resource_name_ = WithoutFolder(fileName);
-    const std::string partial = fileName + ".saving";
-    bool renamed = false;
-    TScopeExit cleanUp([&] {
-        std::error_code ignored;
-        if (!renamed) std::filesystem::remove(partial, ignored);
-    });
     const auto failure = [&](const char* what) {
         return EFOpenError(std::string(what) + " \"" + fileName + "\": " + std::strerror(errno));
     };
+    std::error_code error;
+    const fs::file_status status = fs::status(fileName, error);
+    const bool special = fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+    std::string target = fileName;
+    if (fs::is_symlink(fs::symlink_status(fileName, error))) {
+        const fs::path linked = fs::canonical(fileName, error);
+        if (!error) target = linked.string();
+    }
+    const std::string partial = special ? fileName : target + ".saving";
+    bool done = special;
+    TScopeExit cleanUp([&] {
+        if (!done) fs::remove(partial, error);
+    });
     std::fstream stream(partial, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!stream) throw failure("Cannot create file");
     SaveToStream(stream);
     stream.close();
     if (!stream) throw failure("Cannot write file");
-    if (std::rename(partial.c_str(), fileName.c_str()) != 0) throw failure("Cannot write file");
-    renamed = true;
+    if (!special && std::rename(partial.c_str(), target.c_str()) != 0) throw failure("Cannot write file");
+    done = true;
 }
 
 void TDataFile::SaveToStream(std::ostream&) {

@@ -540,6 +540,16 @@ TEST_F(ImportedMeshFileTest, AFailedSaveRaisesAndLeavesTheOldFile) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier contents") << file;
     }
     nothingBeside("failed writes");
+
+    // Saving through a link replaces the file it names and keeps the link.
+    static_cast<TFGVertexIndexList*>(m->FaceGroups().Items(0))->VertexIndices().SetCount(3);
+    std::filesystem::create_symlink("old.obj", dir / "link.obj");
+    mesh.SaveMeshFile((dir / "link.obj").string());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.obj"));
+    TGLFreeForm loaded(nullptr);
+    loaded.LoadMeshFile(obj);
+    EXPECT_EQ(CountsOf(loaded).triangles, 1);
+    nothingBeside("through a link");
 }
 
 TEST_F(ImportedMeshFileTest, LoadingTellsHowFarItHasCome) {
