@@ -1,6 +1,5 @@
 // Writing OBJ and STL files: the mesh object list as it is, without going through Assimp.
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "mesh/GLBaseMesh.h"
 #include "mesh/GLFileAssimp.h"
 #include "mesh/GLVectorFileObjects.h"
+#include "platform/SinglesProperty.h"
 
 namespace vantor {
 
@@ -165,12 +165,12 @@ void WriteFaces(TTextWriter& out, const TCornerSet& set, const TObjBases& bases,
     }
 }
 
-void AppendLittleEndian(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 void AppendFloats(std::string& out, const TVec3& v) {
-    for (float f : {v.x, v.y, v.z}) AppendLittleEndian(out, std::bit_cast<std::uint32_t>(f));
+    std::uint8_t bytes[12];
+    PutSingleLE(v.x, bytes);
+    PutSingleLE(v.y, bytes + 4);
+    PutSingleLE(v.z, bytes + 8);
+    out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 // The unit normal of a triangle's plane, or zero for a triangle without area.
@@ -236,7 +236,7 @@ void TGLSTLVectorFile::SaveToStream(std::ostream& stream) {
         throw EInvalidVectorFile("Cannot write " + ResourceName() + ": more triangles than an STL file holds");
     std::string out = "Vantor mesh, binary STL";  // must not begin with "solid", the text form's word
     out.resize(80, ' ');
-    AppendLittleEndian(out, static_cast<std::uint32_t>(triangles));
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(triangles >> (8 * i));  // little-endian
     for (std::size_t s = 0; s < sets.size(); ++s) {
         const TAffineVectorList& vertices = sets[s].Mesh->Vertices();
         const TIntegerList& indices = *sets[s].Corners.Vertices;
