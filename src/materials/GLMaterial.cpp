@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 #include "context/GLState.h"
 #include "materials/GLMaterialLibrary.h"
 #include "platform/Properties.h"
@@ -389,27 +391,30 @@ void TGLMaterial::ReleaseTextureHandles() {
     if (texture_) texture_->ReleaseTextureName();
 }
 
-bool TGLMaterial::OrderFreeState(const TRenderContextInfo& rci, std::uint64_t& key) const {
+bool TGLMaterial::OrderFreeState(const TRenderContextInfo& rci, std::uint64_t* key) const {
     // Anything Apply sets beyond the front colours and polygon mode (back colours, blending,
     // lighting or fog switched off, a library material, a texture) makes the drawing order matter.
     const bool culls = face_culling_ == fcCull || (face_culling_ == fcBufferDefault && rci.CullBackFaces);
     if (linked_ != nullptr || blending_mode_ != bmOpaque || !options_.Empty() || !culls) return false;
     // Textures bind per material.
     if ((texture_ != nullptr && texture_->Enabled()) || HasTextureEx()) return false;
+    if (!key) return true;
     const TGLFaceProperties& f = *front_;
-    const TVec4 colours[4] = {f.Emission()->Color(), f.Ambient()->Color(), f.Diffuse()->Color(),
-                              f.Specular()->Color()};
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the bytes that Apply sends
-    auto mix = [&hash](const void* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) {
-            hash ^= static_cast<const unsigned char*>(data)[i];
-            hash *= 1099511628211ull;
-        }
-    };
-    mix(colours, sizeof colours);
-    const int extra[2] = {f.Shininess(), int(f.PolygonMode())};
-    mix(extra, sizeof extra);
-    key = hash;
+    // A hash of the values that Apply sends, 64 bits at a time.
+    struct {
+        TVec4 colours[4];
+        std::int32_t extra[2];
+    } sent{{f.Emission()->Color(), f.Ambient()->Color(), f.Diffuse()->Color(), f.Specular()->Color()},
+           {f.Shininess(), std::int32_t(f.PolygonMode())}};
+    static_assert(sizeof sent == 72);
+    std::uint64_t words[9];
+    std::memcpy(words, &sent, sizeof words);
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t word : words) {
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+    }
+    *key = hash;
     return true;
 }
 

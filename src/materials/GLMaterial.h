@@ -129,7 +129,7 @@ public:
     void Apply(TRenderContextInfo& rci) override;
     bool Revert(TRenderContextInfo& rci) override;
     void ReleaseTextureHandles() override;
-    bool OrderFreeState(const TRenderContextInfo& rci, std::uint64_t& key) const override;
+    bool OrderFreeState(const TRenderContextInfo& rci, std::uint64_t* key) const override;
 
     // Tells the owner: a scene object gets SignalChange, a library material notifies its users.
     void SignalChange(TObject* sender) override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -123,16 +124,20 @@ bool TGLBaseSceneObject::Unseen(const TRenderContextInfo& rci) {
         rci.BufferRef->ModelViewStackDepth() != 0)
         return false;
     const TMat4& world = WorldTransform();
-    float scale = 0;
-    for (int i = 0; i < 3; ++i) scale = std::max(scale, Vec4Length3(world[i]));
+    // The enclosing sphere scaled by the longest axis of the world matrix, with one square root
+    // (a hair larger, so that rounding never leaves out what touches the volume).
+    float scale2 = 0;
+    for (int i = 0; i < 3; ++i)
+        scale2 = std::max(scale2, world[i].x * world[i].x + world[i].y * world[i].y + world[i].z * world[i].z);
+    const TVec4 h = HalfExtentsUnscaled();
+    const float radius = std::sqrt(scale2 * (h.x * h.x + h.y * h.y + h.z * h.z)) * 1.000001f;
     const TVec4& centre = world[3];
-    return SphereOutside({centre.x, centre.y, centre.z}, EnclosingRadiusUnscaled() * scale,
-                         rci.Clip.Volume);
+    return SphereOutside({centre.x, centre.y, centre.z}, radius, rci.Clip.Volume);
 }
 
 void TGLBaseSceneObject::KeepStateOfUnseen(TRenderContextInfo&) {}
 
-bool TGLBaseSceneObject::OrderFreeKey(const TRenderContextInfo&, std::uint64_t&) const { return false; }
+bool TGLBaseSceneObject::OrderFreeKey(const TRenderContextInfo&, std::uint64_t*) const { return false; }
 
 void TGLCustomSceneObject::KeepStateOfUnseen(TRenderContextInfo& rci) {
     if (rci.SkipMaterials || !material_) return;
@@ -142,7 +147,7 @@ void TGLCustomSceneObject::KeepStateOfUnseen(TRenderContextInfo& rci) {
     }
 }
 
-bool TGLCustomSceneObject::OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t& key) const {
+bool TGLCustomSceneObject::OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t* key) const {
     return BoundedGeometry() && !ShowAxes() && !traits_.Contains(otAltersState) && ChildCount() == 0 &&
            material_ && material_->OrderFreeState(rci, key);
 }
@@ -285,12 +290,14 @@ void TGLCameraInvariantObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool
 
 namespace {
 
-// A world-space box and the material state of an object of an opaque run.
+// A world-space box and the material state of an object of an opaque run (no padding: runs are
+// compared byte for byte).
 struct TRunEntry {
     TGLBaseSceneObject* object;
     std::uint64_t key;
     TVec3 min, max;
 };
+static_assert(sizeof(TRunEntry) == 40);
 
 bool BoxesOverlap(const TRunEntry& a, const TRunEntry& b) {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
@@ -348,6 +355,48 @@ bool DepthDecidesOrder() {
            !glIsEnabled(GL_STENCIL_TEST);
 }
 
+// The drawing order of a run: grouped by key (stable) when different keys stay apart, else the
+// run as it is. Both follow from the entries alone, so the order of the last few runs is kept and
+// reused while their entries are the same byte for byte (a still scene sorts nothing).
+class TRunOrders {
+public:
+    // Puts entries in drawing order.
+    void Order(std::vector<TRunEntry>& entries) {
+        for (std::size_t i = 0; i < kept_.size(); ++i) {
+            TKept& kept = kept_[i];
+            if (kept.entries.size() == entries.size() &&
+                std::memcmp(kept.entries.data(), entries.data(), entries.size() * sizeof(TRunEntry)) == 0) {
+                if (kept.grouped) entries = kept.ordered;
+                std::rotate(kept_.begin(), kept_.begin() + std::ptrdiff_t(i), kept_.begin() + std::ptrdiff_t(i) + 1);
+                return;
+            }
+        }
+        TKept kept;
+        kept.entries = entries;
+        kept.grouped = DifferentStatesApart(entries);
+        if (kept.grouped) {
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const TRunEntry& a, const TRunEntry& b) { return a.key < b.key; });
+            kept.ordered = entries;
+        }
+        if (kept_.size() == kKept) kept_.pop_back();
+        kept_.insert(kept_.begin(), std::move(kept));
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    struct TKept {
+        std::vector<TRunEntry> entries, ordered;
+        bool grouped = false;
+    };
+    std::vector<TKept> kept_;
+};
+
+TRunOrders& RunOrders() {
+    thread_local TRunOrders orders;
+    return orders;
+}
+
 } // namespace
 
 // Consecutive opaque children that may be drawn in any order (see OrderFreeKey). A run of them is
@@ -366,11 +415,11 @@ public:
 
     // Takes the child into the run when it may be drawn in any order.
     bool Take(TGLBaseSceneObject* child) {
-        std::uint64_t key = 0;
-        if (!enabled_ || !child->OrderFreeKey(rci_, key)) return false;
+        if (!enabled_ || !child->OrderFreeKey(rci_, nullptr)) return false;
         last_ = child;
-        if (rci_.CullMode != vcObjectBased && rci_.CullMode != vcHierarchical && child->Unseen(rci_))
-            return true;
+        if (culled_ && child->Unseen(rci_)) return true;
+        std::uint64_t key = 0;
+        child->OrderFreeKey(rci_, &key);
         const TMat4& world = child->WorldTransform();
         const TVec4 h = child->HalfExtentsUnscaled();
         TRunEntry entry{child, key, {world[3].x, world[3].y, world[3].z}, {}};
@@ -390,21 +439,36 @@ public:
         if (!last_) return;
         TGLBaseSceneObject* last = last_;
         last_ = nullptr;
-        const bool grouped = mixed_ && entries_.size() > 2 && DepthDecidesOrder() &&
-                             DifferentStatesApart(entries_);
+        if (mixed_ && entries_.size() > 2 && DepthDecidesOrder()) RunOrders().Order(entries_);
         mixed_ = false;
-        if (grouped)
-            std::stable_sort(entries_.begin(), entries_.end(),
-                             [](const TRunEntry& a, const TRunEntry& b) { return a.key < b.key; });
-        for (const TRunEntry& entry : entries_) entry.object->RenderNode(rci_);
+        if (culled_)
+            DrawSeen();
+        else
+            for (const TRunEntry& entry : entries_) entry.object->RenderNode(rci_);
         const bool lastDrawnLast = !entries_.empty() && entries_.back().object == last;
         entries_.clear();
         if (!lastDrawnLast) last->KeepStateOfUnseen(rci_);
     }
 
 private:
+    // Draws the entries, all known to be seen, as RenderNode would (no pick names in a render
+    // pass, no axes, children or state of their own): each under the model-view of the run's
+    // parent times its local matrix, loaded in one call, and the parent's loaded again after.
+    void DrawSeen() {
+        TMat4 parent;
+        glGetFloatv(GL_MODELVIEW_MATRIX, parent.data());
+        TScopeExit reload([&parent] { glLoadMatrixf(parent.data()); });
+        for (const TRunEntry& entry : entries_) {
+            TGLBaseSceneObject& object = *entry.object;
+            glLoadMatrixf(Mat4Mul(object.LocalTransform(), parent).data());
+            object.DrawSelfAndChildren(rci_, true, object.HasChildrenList());
+        }
+    }
+
     TRenderContextInfo& rci_;
     bool enabled_;
+    // Whether the run leaves out unseen children itself (no culling option of its own applies).
+    bool culled_ = rci_.CullMode != vcObjectBased && rci_.CullMode != vcHierarchical;
     bool mixed_ = false;
     TGLBaseSceneObject* last_ = nullptr;
     std::vector<TRunEntry> entries_;
@@ -420,6 +484,12 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
         return;
     }
     if (first > last) return;
+    // Without materials (picks, depth-only passes) a childless object out of view leaves no trace
+    // at all: it is passed over before anything else of it is looked at.
+    const bool passOverUnseen = rci.SkipMaterials && (rci.CullMode == vcNone || rci.CullMode == vcInherited);
+    auto passedOver = [&](TGLBaseSceneObject* child) {
+        return passOverUnseen && child->ChildCount() == 0 && child->Unseen(rci);
+    };
     TScopedValue<TGLObjectsSorting> keepSort(rci.SortMode);
     if (objects_sorting_ != osInherited) rci.SortMode = objects_sorting_;
 
@@ -432,14 +502,14 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
     switch (rci.SortMode) {
     case osNone:
         for (int i = first; i <= last; ++i)
-            if (list[i]->Visible()) list[i]->RenderNode(rci);
+            if (list[i]->Visible() && !passedOver(list[i])) list[i]->RenderNode(rci);
         break;
     case osRenderFarthestFirst:
     case osRenderNearestFirst: {
         std::vector<TKeyed> sorted;
         sorted.reserve(last + 1);
         for (int i = first; i <= last; ++i)
-            if (list[i]->Visible()) collect(sorted, list[i]);
+            if (list[i]->Visible() && !passedOver(list[i])) collect(sorted, list[i]);
         std::sort(sorted.begin(), sorted.end(), byKey);
         if (rci.SortMode == osRenderFarthestFirst)
             for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) it->second->RenderNode(rci);
@@ -452,7 +522,7 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
         TOpaqueRun run(rci);
         for (int i = first; i <= last; ++i) {
             TGLBaseSceneObject* child = list[i];
-            if (!child->Visible()) continue;
+            if (!child->Visible() || passedOver(child)) continue;
             if (child->IsTranslucent()) {
                 collect(blended, child);
             } else if (!run.Take(child)) {

@@ -29,12 +29,9 @@ public:
     virtual void ReleaseTextureHandles() = 0;
     // True when applying the material sets, through the state cache, only front-face colours and
     // polygon mode with back faces culled, opaque and untextured: objects drawn with such
-    // materials give the same depth-tested picture in any order. Key then tells equal states
-    // apart (equal keys: equal calls).
-    virtual bool OrderFreeState(const TRenderContextInfo&, std::uint64_t& key) const {
-        (void)key;
-        return false;
-    }
+    // materials give the same depth-tested picture in any order. A key, when asked for, then
+    // tells equal states apart (equal keys: equal calls).
+    virtual bool OrderFreeState(const TRenderContextInfo&, std::uint64_t* /*key*/) const { return false; }
     // Completes loading once the form has been read.
     virtual void Loaded() {}
 };

@@ -184,8 +184,8 @@ public:
     virtual bool BoundedGeometry() const { return false; }
     // True when the object may be drawn anywhere among its opaque siblings without changing the
     // picture (bounded geometry, an order-free material, no children, no axes); key tells equal
-    // material states apart. False here.
-    virtual bool OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t& key) const;
+    // material states apart when asked for. False here.
+    virtual bool OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t* key) const;
     virtual void InvalidateGeometry();
     void ClearGeometryChanged() { changes_.Exclude(cfGeometry); }
     virtual void ReleaseList();
@@ -324,7 +324,7 @@ public:
     bool IsTranslucent() const override;
     void ReleaseList() override;
     void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
-    bool OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t& key) const override;
+    bool OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t* key) const override;
     void Assign(const TPersistent* source) override;
     void Loaded() override;
 
@@ -350,7 +350,7 @@ public:
     VANTOR_CLASS(TGLImmaterialSceneObject)
     using TGLCustomSceneObject::TGLCustomSceneObject;
     void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
-    bool OrderFreeKey(const TRenderContextInfo&, std::uint64_t&) const override { return false; }
+    bool OrderFreeKey(const TRenderContextInfo&, std::uint64_t*) const override { return false; }
 
 protected:
     void KeepStateOfUnseen(TRenderContextInfo&) override {}

@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "context/XOpenGL.h"
 #include "materials/GLMaterial.h"
 #include "context/GLState.h"
+#include "objects/GLGeomObjects.h"
 #include "objects/GLObjects.h"
 #include "scene/DirectObjects.h"
 #include "support/SceneRig.h"
@@ -187,6 +189,61 @@ TEST_F(CubeRenderTest, CubesInOnePlaceShowTheFirstInListOrder) {
             EXPECT_GT(c.r, c.b) << c;
         else
             EXPECT_GT(c.b, c.r) << c;
+    }
+}
+
+// The grouping of a still scene is kept from frame to frame, but a cube moved onto another of a
+// different colour makes the first in list order show again.
+TEST_F(CubeRenderTest, CubesMovedTogetherAfterGroupedFramesShowTheFirstInListOrder) {
+    for (bool redFirst : {true, false}) {
+        SCOPED_TRACE(redFirst ? "red first" : "blue first");
+        TSceneRig rig;
+        rig.Camera().Position()->SetAsPoint(0, 0, 30);
+        rig.Light().Position()->SetAsPoint(0, 0, 20);
+        AddColouredCube(rig, kGreen, -1.5f);
+        AddColouredCube(rig, redFirst ? kRed : kBlue, 0);
+        TGLCube* second = AddColouredCube(rig, redFirst ? kBlue : kRed, 3);
+        AddColouredCube(rig, kGreen, 1.5f);
+        rig.Render();
+        rig.Render();
+        second->Position()->SetAsPoint(0, 0, 0);
+        const TPixel centre = PixelOf(rig.Buffer(), {0, 0, 0.5f, 1});
+        const TRGB c = PixelAt(rig.Render(), centre.x, centre.y);
+        if (redFirst)
+            EXPECT_GT(c.r, c.b) << c;
+        else
+            EXPECT_GT(c.b, c.r) << c;
+    }
+}
+
+// Grouped cubes under a moved and rolled parent are drawn at their own places, and what follows
+// them (a sphere under the same parent, a cube beside the parent) at theirs.
+TEST_F(CubeRenderTest, GroupedCubesUnderAParentAndTheObjectsAfterThemKeepTheirPlaces) {
+    TSceneRig rig;
+    rig.Camera().Position()->SetAsPoint(0, 0, 60);
+    rig.Light().Position()->SetAsPoint(0, 0, 20);
+    auto* parent = rig.Add<TGLDummyCube>();
+    parent->Position()->SetAsPoint(1, 0.5f, 0);
+    parent->SetRollAngle(90);
+    std::vector<std::pair<TGLBaseSceneObject*, TVec4>> expected;
+    const TVec4 colours[] = {kRed, kBlue, kRed, kBlue};
+    for (int i = 0; i < 4; ++i)
+        expected.emplace_back(AddColouredCube(rig, colours[i], float(i) * 2 - 3, parent), colours[i]);
+    auto* sphere = rig.Add<TGLSphere>(parent);
+    sphere->Position()->SetAsPoint(0, 3, 0);
+    dynamic_cast<TGLMaterial*>(sphere->Material())->FrontProperties()->Diffuse()->SetColorVector(kGreen);
+    expected.emplace_back(sphere, kGreen);
+    expected.emplace_back(AddColouredCube(rig, kGreen, -4), kGreen);
+    const TRGBAImage frame = rig.Render();
+    for (auto& [object, colour] : expected) {
+        const TVec4 world = object->WorldPosition();
+        SCOPED_TRACE(testing::Message() << "at " << world.x << ", " << world.y);
+        const TPixel p = PixelOf(rig.Buffer(), world);
+        const TRGB c = PixelAt(frame, p.x, p.y);
+        const int channels[3] = {c.r, c.g, c.b};
+        const int k = colour.x > 0 ? 0 : colour.y > 0 ? 1 : 2;
+        EXPECT_GT(channels[k], 60) << c;
+        EXPECT_GT(channels[k], 2 * std::max(channels[(k + 1) % 3], channels[(k + 2) % 3])) << c;
     }
 }
 

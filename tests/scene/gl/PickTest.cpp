@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "materials/GLMaterial.h"
 #include "math/Exceptions.h"
 #include "objects/GLGeomObjects.h"
 #include "objects/GLObjects.h"
@@ -96,6 +97,39 @@ TEST_F(PickTest, AProxyIsReportedWithItsMasterAmongTheSubNames) {
     EXPECT_EQ(list->Hit(0), proxy);
     EXPECT_EQ(list->Item(0).SubNames, TPickSubObjects{std::int32_t(demo.cylinder->PickName())});
     EXPECT_EQ(demo.Buffer().ObjectAtPoint(p.x, p.y), proxy);
+}
+
+// A region pick reports every object drawn in the region once, nearest first, in each sorting
+// mode: cubes beside the region leave no record, a cube inside does, and so does the child of a
+// cube beside the region when the child lies inside it, as does a blended cube.
+TEST_F(PickTest, ARegionPickReportsWhatLiesInsideWhateverLiesAround) {
+    for (TGLObjectsSorting sorting : {osRenderBlendedLast, osNone, osRenderFarthestFirst}) {
+        SCOPED_TRACE(int(sorting));
+        TSceneRig rig;
+        rig.Camera().Position()->SetAsPoint(0, 0, 30);
+        rig.Scene().ObjectRoot()->SetObjectsSorting(sorting);
+        auto* inside = rig.Add<TGLCube>();
+        auto* left = rig.Add<TGLCube>();
+        left->Position()->SetAsPoint(-4, 0, 0);
+        auto* right = rig.Add<TGLCube>();
+        right->Position()->SetAsPoint(4, 0, 0);
+        auto* child = rig.Add<TGLCube>(right);  // under the right cube, back behind the inside one
+        child->Position()->SetAsPoint(-4, 0, -2);
+        auto* blended = rig.Add<TGLCube>();
+        blended->Position()->SetAsPoint(0, 0, 2);
+        blended->SetCubeWidth(0.5f);
+        dynamic_cast<TGLMaterial*>(blended->Material())->SetBlendingMode(bmTransparency);
+        rig.Render();
+        const TPixel centre = PixelOf(rig.Buffer(), {0, 0, 0, 1});
+        const auto hits = rig.Buffer().HitListAt({centre.x - 2, centre.y - 2, centre.x + 2, centre.y + 2}, 8);
+        ASSERT_EQ(hits->Count(), 3);
+        EXPECT_EQ(hits->Hit(0), blended);
+        EXPECT_EQ(hits->Hit(1), inside);
+        EXPECT_EQ(hits->Hit(2), child);
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(hits->Item(i).SubNames.empty());
+        EXPECT_LT(hits->Item(0).DepthMin, hits->Item(1).DepthMin);
+        EXPECT_LT(hits->Item(1).DepthMin, hits->Item(2).DepthMin);
+    }
 }
 
 TEST_F(PickTest, AnOverflowingBufferIsDoubledAndEveryHitReportedOnce) {
