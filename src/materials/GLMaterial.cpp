@@ -61,10 +61,8 @@ const TClassInfo& TGLFaceProperties::StaticClass() {
 }
 
 TGLFaceProperties::TGLFaceProperties(TPersistent* owner)
-    : TGLUpdateAbleObject(owner), ambient_(std::make_unique<TGLColor>(this, clrGray20)),
-      diffuse_(std::make_unique<TGLColor>(this, clrGray80)),
-      emission_(std::make_unique<TGLColor>(this, clrBlack)),
-      specular_(std::make_unique<TGLColor>(this, clrBlack)) {}
+    : TGLUpdateAbleObject(owner), ambient_(this, clrGray20), diffuse_(this, clrGray80), emission_(this, clrBlack),
+      specular_(this, clrBlack) {}
 
 TGLFaceProperties::~TGLFaceProperties() = default;
 
@@ -85,23 +83,23 @@ void TGLFaceProperties::SetPolygonMode(TPolygonMode value) {
 void TGLFaceProperties::Assign(const TPersistent* source) {
     auto* src = dynamic_cast<const TGLFaceProperties*>(source);
     if (src == nullptr) return;
-    ambient_->SetSilently(src->ambient_->Color());
-    diffuse_->SetSilently(src->diffuse_->Color());
-    specular_->SetSilently(src->specular_->Color());
+    ambient_.SetSilently(src->ambient_.Color());
+    diffuse_.SetSilently(src->diffuse_.Color());
+    specular_.SetSilently(src->specular_.Color());
     shininess_ = src->shininess_;
     polygon_mode_ = src->polygon_mode_;
-    emission_->SetSilently(src->emission_->Color());
+    emission_.SetSilently(src->emission_.Color());
     SignalChange(this);
 }
 
 void TGLFaceProperties::ApplyToFace(TRenderContextInfo& rci, std::uint32_t face) const {
-    rci.States->ApplyMaterialColors(face, emission_->Color(), ambient_->Color(), diffuse_->Color(),
-                                    specular_->Color(), shininess_);
+    rci.States->ApplyMaterialColors(face, emission_.Color(), ambient_.Color(), diffuse_.Color(),
+                                    specular_.Color(), shininess_);
     rci.States->ApplyPolygonMode(face, GLPolygonMode(polygon_mode_));
 }
 
 void TGLFaceProperties::ApplyAsColor(TRenderContextInfo& rci, std::uint32_t face) const {
-    glColor4fv(diffuse_->ColorData());
+    glColor4fv(diffuse_.ColorData());
     rci.States->ApplyPolygonMode(face, GLPolygonMode(polygon_mode_));
 }
 
@@ -153,7 +151,7 @@ const TClassInfo& TGLMaterial::StaticClass() {
 static TClassRegistration materialRegistration(TGLMaterial::StaticClass());
 
 TGLMaterial::TGLMaterial(TPersistent* owner)
-    : TGLSceneMaterial(owner), front_(std::make_unique<TGLFaceProperties>(this)) {}
+    : TGLSceneMaterial(owner), front_(this) {}
 
 TGLMaterial::~TGLMaterial() {
     if (linked_ != nullptr) linked_->UnregisterUser(this);
@@ -198,7 +196,7 @@ void TGLMaterial::SetBackProperties(const TGLFaceProperties& value) {
 }
 
 void TGLMaterial::SetFrontProperties(const TGLFaceProperties& value) {
-    front_->Assign(&value);
+    front_.Assign(&value);
     SignalChange(this);
 }
 
@@ -265,7 +263,7 @@ void TGLMaterial::Assign(const TPersistent* source) {
         BackProperties()->Assign(src->back_.get());
     else
         back_.reset();
-    front_->Assign(src->front_.get());
+    front_.Assign(&src->front_);
     blending_mode_ = src->blending_mode_;
     options_ = src->options_;
     if (src->texture_)
@@ -308,9 +306,9 @@ void TGLMaterial::Apply(TRenderContextInfo& rci) {
         }
     }
     if (lightingOn)
-        front_->ApplyToFace(rci, GL_FRONT);
+        front_.ApplyToFace(rci, GL_FRONT);
     else
-        front_->ApplyAsColor(rci, GL_FRONT);
+        front_.ApplyAsColor(rci, GL_FRONT);
 
     bool cullOn = states.EnabledCaps().Contains(capCullFace);
     bool cull = face_culling_ == fcCull || (face_culling_ == fcBufferDefault && rci.CullBackFaces);
@@ -399,7 +397,7 @@ bool TGLMaterial::OrderFreeState(const TRenderContextInfo& rci, std::uint64_t* k
     // Textures bind per material.
     if ((texture_ != nullptr && texture_->Enabled()) || HasTextureEx()) return false;
     if (!key) return true;
-    const TGLFaceProperties& f = *front_;
+    const TGLFaceProperties& f = front_;
     // A hash of the values that Apply sends, 64 bits at a time.
     struct {
         TVec4 colours[4];

@@ -47,15 +47,15 @@ public:
     explicit TGLFaceProperties(TPersistent* owner);
     ~TGLFaceProperties() override;
 
-    TGLColor* Ambient() const { return ambient_.get(); }
-    TGLColor* Diffuse() const { return diffuse_.get(); }
-    TGLColor* Emission() const { return emission_.get(); }
-    TGLColor* Specular() const { return specular_.get(); }
+    TGLColor* Ambient() const { return &ambient_; }
+    TGLColor* Diffuse() const { return &diffuse_; }
+    TGLColor* Emission() const { return &emission_; }
+    TGLColor* Specular() const { return &specular_; }
     // Each copies the given colour into the owned one and signals once.
-    void SetAmbient(const TGLColor& value) { SetColor(*ambient_, value); }
-    void SetDiffuse(const TGLColor& value) { SetColor(*diffuse_, value); }
-    void SetEmission(const TGLColor& value) { SetColor(*emission_, value); }
-    void SetSpecular(const TGLColor& value) { SetColor(*specular_, value); }
+    void SetAmbient(const TGLColor& value) { SetColor(ambient_, value); }
+    void SetDiffuse(const TGLColor& value) { SetColor(diffuse_, value); }
+    void SetEmission(const TGLColor& value) { SetColor(emission_, value); }
+    void SetSpecular(const TGLColor& value) { SetColor(specular_, value); }
 
     TShininess Shininess() const { return shininess_; }
     // Values above 128 are refused with an assertion failure.
@@ -74,12 +74,10 @@ public:
 private:
     void SetColor(TGLColor& own, const TGLColor& value);
 
-    std::unique_ptr<TGLColor> ambient_;
-    std::unique_ptr<TGLColor> diffuse_;
-    std::unique_ptr<TGLColor> emission_;
+    // Handed out for changing also by const face properties.
+    mutable TGLColor ambient_, diffuse_, emission_, specular_;
     TShininess shininess_ = 0;
     TPolygonMode polygon_mode_ = pmFill;
-    std::unique_ptr<TGLColor> specular_;
 };
 
 class TGLMaterial : public TGLSceneMaterial {
@@ -93,7 +91,7 @@ public:
     // Created on first read.
     TGLFaceProperties* BackProperties() const;
     bool HasBackProperties() const { return back_ != nullptr; }
-    TGLFaceProperties* FrontProperties() const { return front_.get(); }
+    TGLFaceProperties* FrontProperties() const { return &front_; }
     void SetBackProperties(const TGLFaceProperties& value);
     void SetFrontProperties(const TGLFaceProperties& value);
 
@@ -148,7 +146,7 @@ private:
     bool MainTextureUsed() const;
 
     mutable std::unique_ptr<TGLFaceProperties> back_;
-    std::unique_ptr<TGLFaceProperties> front_;
+    mutable TGLFaceProperties front_; // handed out for changing also by a const material
     TBlendingMode blending_mode_ = bmOpaque;
     TMaterialOptions options_;
     TFaceCulling face_culling_ = fcBufferDefault;

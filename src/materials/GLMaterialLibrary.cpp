@@ -146,9 +146,9 @@ TGLLibMaterial::TGLLibMaterial(TCollection* collection) : TCollectionItem(collec
     };
     auto recompute = [this](TObject*) { CalculateTextureMatrix(); };
     texture_offset_ = std::make_unique<TGLCoordinates>(this, TVec4{0, 0, 0, 0}, ckFree);
-    texture_offset_->ChangeHandler = recompute;
+    texture_offset_->SetChangeHandler(recompute);
     texture_scale_ = std::make_unique<TGLCoordinates>(this, TVec4{1, 1, 1, 0}, ckFree);
-    texture_scale_->ChangeHandler = recompute;
+    texture_scale_->SetChangeHandler(recompute);
 }
 
 TGLLibMaterial::~TGLLibMaterial() {

@@ -579,9 +579,9 @@ TGLTextureExItem::TGLTextureExItem(TCollection* collection)
       texture_index_(ID()) {
     auto recompute = [this](TObject*) { CalculateTextureMatrix(); };
     texture_offset_ = std::make_unique<TGLCoordinates>(this, TVec4{0, 0, 0, 0}, ckFree);
-    texture_offset_->ChangeHandler = recompute;
+    texture_offset_->SetChangeHandler(recompute);
     texture_scale_ = std::make_unique<TGLCoordinates>(this, TVec4{1, 1, 1, 0}, ckFree);
-    texture_scale_->ChangeHandler = recompute;
+    texture_scale_->SetChangeHandler(recompute);
 }
 
 TGLTextureExItem::~TGLTextureExItem() = default;

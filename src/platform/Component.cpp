@@ -318,15 +318,18 @@ void TComponent::GetChildren(const TGetChildProc& proc, TComponent* root) {
 void TComponent::SetParentComponent(TComponent*) {}
 
 std::string TComponent::EventHandlerName(const std::string& eventName) const {
-    auto it = event_handlers_.find(eventName);
-    return it == event_handlers_.end() ? std::string() : it->second;
+    if (!event_handlers_) return {};
+    auto it = event_handlers_->find(eventName);
+    return it == event_handlers_->end() ? std::string() : it->second;
 }
 
 void TComponent::SetEventHandlerName(const std::string& eventName, const std::string& handlerName) {
-    if (handlerName.empty())
-        event_handlers_.erase(eventName);
-    else
-        event_handlers_[eventName] = handlerName;
+    if (handlerName.empty()) {
+        if (event_handlers_) event_handlers_->erase(eventName);
+    } else {
+        if (!event_handlers_) event_handlers_ = std::make_unique<std::map<std::string, std::string>>();
+        (*event_handlers_)[eventName] = handlerName;
+    }
 }
 
 } // namespace vantor

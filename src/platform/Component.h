@@ -205,7 +205,8 @@ private:
     TComponentState state_;
     std::unique_ptr<TOwned> owned_;
     std::vector<TFreeLink> free_links_;
-    std::map<std::string, std::string> event_handlers_;
+    // By event name; made on the first one (most components have none).
+    std::unique_ptr<std::map<std::string, std::string>> event_handlers_;
 };
 
 bool IsValidIdent(std::string_view name);

@@ -24,7 +24,7 @@ TGLColor::TGLColor(TPersistent* owner) : TGLColor(owner, clrBlack) {}
 
 TGLColor::TGLColor(TPersistent* owner, const TVec4& color, TNotifyEvent changeHandler)
     : TGLUpdateAbleObject(owner), color_(color) {
-    ChangeHandler = std::move(changeHandler);
+    SetChangeHandler(std::move(changeHandler));
 }
 
 void TGLColor::SetColorVector(const TVec4& color) {

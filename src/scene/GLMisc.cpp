@@ -49,7 +49,14 @@ void TGLUpdateAbleObject::SignalChange(TObject*) {
         object->SignalChange(this);
     else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(owner_))
         component->SignalChange(this);
-    if (ChangeHandler) ChangeHandler(this);
+    if (change_handler_) (*change_handler_)(this);
+}
+
+void TGLUpdateAbleObject::SetChangeHandler(TNotifyEvent handler) {
+    if (handler)
+        change_handler_ = std::make_unique<TNotifyEvent>(std::move(handler));
+    else
+        change_handler_.reset();
 }
 
 const TClassInfo& TGLCadenceAbleComponent::StaticClass() {

@@ -55,14 +55,16 @@ public:
     TPersistent* Owner() const { return owner_; }
     TPersistent* GetOwner() const override { return owner_; }
 
-    // Passes the change to the owner (an updatable object or component), then calls
-    // ChangeHandler with this object.
+    // Passes the change to the owner (an updatable object or component), then calls the change
+    // handler with this object.
     virtual void SignalChange(TObject* sender);
-
-    TNotifyEvent ChangeHandler;
+    // Called after every change; none by default.
+    void SetChangeHandler(TNotifyEvent handler);
 
 private:
     TPersistent* owner_;
+    // Kept apart from the object: most never get one, and scenes hold many such objects.
+    std::unique_ptr<TNotifyEvent> change_handler_;
 };
 
 // A component that receives steps of time.

@@ -21,7 +21,7 @@ TVantor::~TVantor() {
     light_slots_.fill(nullptr);
     delete object_root_;
     object_root_ = nullptr;
-    for (TGLBaseSceneObject* o : attached_) o->scene_ = nullptr;
+    attached_.ForEach([](TGLBaseSceneObject* o) { o->scene_ = nullptr; });
 }
 
 void TVantor::SetObjectsSorting(TGLObjectsSorting value) {

@@ -4,7 +4,6 @@
 // and hands progress steps to its objects.
 
 #include <array>
-#include <unordered_set>
 #include <vector>
 
 #include "scene/RenderContextInfo.h"
@@ -86,7 +85,7 @@ private:
     friend class TGLBaseSceneObject;
     // Every object whose Scene is this one, in the tree or detached from it; when the scene goes,
     // the detached ones forget it.
-    std::unordered_set<TGLBaseSceneObject*> attached_;
+    TSlotList<TGLBaseSceneObject, TGLBaseSceneObject::TSceneSlot> attached_;
     TVantorRootObject* object_root_ = nullptr;
     TVantorRootObject* camera_root_ = nullptr;
     std::array<TGLLightSource*, kMaxLights> light_slots_{};

@@ -43,11 +43,9 @@ void CheckNoCycle(const TGLBaseSceneObject* parent, const TGLBaseSceneObject* ch
 
 TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner)
     : TGLCoordinatesUpdateAbleComponent(owner),
-      position_(std::make_unique<TGLCoordinates>(this, Vec4Set(0, 0, 0, 1), ckPoint)),
-      direction_(std::make_unique<TGLCoordinates>(this, Vec4Set(0, 0, 1, 0), ckDirection)),
-      up_(std::make_unique<TGLCoordinates>(this, Vec4Set(0, 1, 0, 0), ckDirection)),
-      scale_(std::make_unique<TGLCoordinates>(this, Vec4Set(1, 1, 1, 0), ckDirection)),
-      angles_(std::make_unique<TGLCoordinates>(this, Vec4Set(0, 0, 0, 0), ckDirection)),
+      position_(this, Vec4Set(0, 0, 0, 1), ckPoint), direction_(this, Vec4Set(0, 0, 1, 0), ckDirection),
+      up_(this, Vec4Set(0, 1, 0, 0), ckDirection), scale_(this, Vec4Set(1, 1, 1, 0), ckDirection),
+      angles_(this, Vec4Set(0, 0, 0, 0), ckDirection),
       pick_name_(NewPickName(this)) {}
 
 TGLBaseSceneObject::~TGLBaseSceneObject() {
@@ -59,7 +57,7 @@ TGLBaseSceneObject::~TGLBaseSceneObject() {
     if (parent_) parent_->RemoveChild(this, false);
     FreeAllChildren();
     children_.reset();
-    if (scene_) scene_->attached_.erase(this);
+    if (scene_) scene_->attached_.Remove(this);
     DropPickName(pick_name_);
 }
 
@@ -169,10 +167,10 @@ void TGLBaseSceneObject::AttachToScene(TVantor* scene) {
     if (scene == scene_) return;
     if (scene_) {
         ReleaseListsInTree();
-        scene_->attached_.erase(this);
+        scene_->attached_.Remove(this);
     }
     scene_ = scene;
-    if (scene_) scene_->attached_.insert(this);
+    if (scene_) scene_->attached_.Append(this);
     if (children_) children_->ForEach([scene](TGLBaseSceneObject* child) { child->AttachToScene(scene); });
 }
 
@@ -180,35 +178,35 @@ void TGLBaseSceneObject::AttachToScene(TVantor* scene) {
 
 void TGLBaseSceneObject::SetPosition(const TGLCoordinates& value) {
     const TVec4 v = value.Value();
-    position_->SetAsPoint(v.x, v.y, v.z);
+    position_.SetAsPoint(v.x, v.y, v.z);
 }
 
 void TGLBaseSceneObject::SetDirection(const TGLCoordinates& value) {
     const TVec4 v = value.Value();
-    if (!Vec4IsZero3(v)) direction_->SetAsDirection(v.x, v.y, v.z);
+    if (!Vec4IsZero3(v)) direction_.SetAsDirection(v.x, v.y, v.z);
 }
 
 void TGLBaseSceneObject::SetUp(const TGLCoordinates& value) {
     const TVec4 v = value.Value();
-    if (!Vec4IsZero3(v)) up_->SetAsDirection(v.x, v.y, v.z);
+    if (!Vec4IsZero3(v)) up_.SetAsDirection(v.x, v.y, v.z);
 }
 
 void TGLBaseSceneObject::SetScale(const TGLCoordinates& value) {
-    scale_->Assign(&value);
+    scale_.Assign(&value);
     InvalidateTransform();
 }
 
 // ---- Matrices --------------------------------------------------------------------------------
 
 void TGLBaseSceneObject::RebuildLocal() {
-    const TVec4 s = scale_->Value();
+    const TVec4 s = scale_.Value();
     const TVec4 right = RightAxis();
-    const TVec4 up = up_->Value();
-    const TVec4 dir = direction_->Value();
+    const TVec4 up = up_.Value();
+    const TVec4 dir = direction_.Value();
     local_[0] = {right.x * s.x, right.y * s.x, right.z * s.x, 0};
     local_[1] = {up.x * s.y, up.y * s.y, up.z * s.y, 0};
     local_[2] = {dir.x * s.z, dir.y * s.z, dir.z * s.z, 0};
-    local_[3] = position_->Value();
+    local_[3] = position_.Value();
     changes_.Exclude(cfLocal).Include(cfWorld).Include(cfInverse);
 }
 
@@ -219,10 +217,10 @@ const TMat4& TGLBaseSceneObject::LocalTransform() {
 
 void TGLBaseSceneObject::SetLocalTransform(const TMat4& m) {
     local_ = m;
-    direction_->SetSilently(Vec4Normalized(m[2]));
-    up_->SetSilently(Vec4Normalized(m[1]));
-    scale_->SetComponents(Vec4Length3(m[0]), Vec4Length3(m[1]), Vec4Length3(m[2]), 0);
-    position_->SetSilently(m[3]);
+    direction_.SetSilently(Vec4Normalized(m[2]));
+    up_.SetSilently(Vec4Normalized(m[1]));
+    scale_.SetComponents(Vec4Length3(m[0]), Vec4Length3(m[1]), Vec4Length3(m[2]), 0);
+    position_.SetSilently(m[3]);
     InvalidateTransform();
 }
 
@@ -246,7 +244,7 @@ const TMat4& TGLBaseSceneObject::WorldTransform() {
 
 const TMat4& TGLBaseSceneObject::InverseWorldTransform() {
     if (!changes_.Contains(cfInverse)) return (*world_)[1];
-    if (Vec4Identical(scale_->Value(), kUnitScale)) {
+    if (Vec4Identical(scale_.Value(), kUnitScale)) {
         if (!world_) world_ = std::make_unique<std::array<TMat4, 2>>();
         UpdateLocal();
         const TMat4 li = Mat4InvertRigid(local_);
@@ -270,15 +268,15 @@ TVec4 TGLBaseSceneObject::WorldToLocal(const TVec4& v) {
 TVec3 TGLBaseSceneObject::WorldPointToLocal(const TVec3& p) {
     return Vec3MulMatPoint(p, InverseWorldTransform());
 }
-TVec4 TGLBaseSceneObject::LeftAxis() const { return Vec4Cross(direction_->Value(), up_->Value()); }
-TVec4 TGLBaseSceneObject::RightAxis() const { return Vec4Cross(up_->Value(), direction_->Value()); }
+TVec4 TGLBaseSceneObject::LeftAxis() const { return Vec4Cross(direction_.Value(), up_.Value()); }
+TVec4 TGLBaseSceneObject::RightAxis() const { return Vec4Cross(up_.Value(), direction_.Value()); }
 float TGLBaseSceneObject::SquaredDistanceTo(const TVec4& p) {
     return Vec4DistanceSq3(CentreWorld(), p);
 }
 
 TVec4 TGLBaseSceneObject::HalfExtents() const {
     TVec4 h = HalfExtentsUnscaled();
-    Vec4MulComponents(h, scale_->Value());
+    Vec4MulComponents(h, scale_.Value());
     return h;
 }
 float TGLBaseSceneObject::EnclosingRadius() const { return Vec4Length3(HalfExtents()); }
@@ -322,7 +320,7 @@ TAabb TGLBaseSceneObject::TreeBounds() {
         return box;
     };
     TAabb box = unscaled(*this);
-    const TVec4 s = scale_->Value();
+    const TVec4 s = scale_.Value();
     AabbScale(box, {s.x, s.y, s.z});
     return box;
 }
@@ -360,9 +358,9 @@ std::unique_ptr<TGLSilhouette> TGLBaseSceneObject::BuildOutline(const TOutlineRe
 
 // ---- Orientation -----------------------------------------------------------------------------
 
-float TGLBaseSceneObject::PitchAngle() const { return angles_->Value().x; }
-float TGLBaseSceneObject::TurnAngle() const { return angles_->Value().y; }
-float TGLBaseSceneObject::RollAngle() const { return angles_->Value().z; }
+float TGLBaseSceneObject::PitchAngle() const { return angles_.Value().x; }
+float TGLBaseSceneObject::TurnAngle() const { return angles_.Value().y; }
+float TGLBaseSceneObject::RollAngle() const { return angles_.Value().z; }
 
 void TGLBaseSceneObject::RotateByAngle(float& entry, float value, const TVec4& axis) {
     if (value == entry) return;
@@ -370,35 +368,35 @@ void TGLBaseSceneObject::RotateByAngle(float& entry, float value, const TVec4& a
         TScopedValue<bool> guard(recomputing_, true);
         const float theta = DegreesToRadians(entry - value);
         const TMat4 m = Mat4RotAxis(axis, theta);
-        up_->SetSilently(Vec4MulMat(up_->Value(), m));
-        up_->Normalize();
-        direction_->SetSilently(Vec4MulMat(direction_->Value(), m));
-        direction_->Normalize();
+        up_.SetSilently(Vec4MulMat(up_.Value(), m));
+        up_.Normalize();
+        direction_.SetSilently(Vec4MulMat(direction_.Value(), m));
+        direction_.Normalize();
         InvalidateTransform();
     }
     entry = WrapDegrees(value);
 }
 
 void TGLBaseSceneObject::SetPitchAngle(float value) {
-    TVec4 a = angles_->Value();
+    TVec4 a = angles_.Value();
     RotateByAngle(a.x, value, LeftAxis());
-    angles_->SetSilently(a);
+    angles_.SetSilently(a);
 }
 
 void TGLBaseSceneObject::SetTurnAngle(float value) {
-    TVec4 a = angles_->Value();
-    RotateByAngle(a.y, value, up_->Value());
-    angles_->SetSilently(a);
+    TVec4 a = angles_.Value();
+    RotateByAngle(a.y, value, up_.Value());
+    angles_.SetSilently(a);
 }
 
 void TGLBaseSceneObject::SetRollAngle(float value) {
-    TVec4 a = angles_->Value();
-    RotateByAngle(a.z, value, direction_->Value());
-    angles_->SetSilently(a);
+    TVec4 a = angles_.Value();
+    RotateByAngle(a.z, value, direction_.Value());
+    angles_.SetSilently(a);
 }
 
 void TGLBaseSceneObject::MoveForward(float distance) {
-    position_->AddMultiple(direction_->Value(), distance);
+    position_.AddMultiple(direction_.Value(), distance);
     InvalidateTransform();
 }
 
@@ -435,7 +433,7 @@ void TGLBaseSceneObject::OrbitAround(TGLBaseSceneObject* anchor, float pitchDelt
     Vec4ScaleBy(v, dist);
     TVec4 target = Vec4Sum(WorldPosition(), Vec4Diff(v, offset));
     if (parent_) target = parent_->WorldToLocal(target);
-    position_->SetValue(target);
+    position_.SetValue(target);
 }
 
 void TGLBaseSceneObject::InvalidateTransform() {
@@ -471,18 +469,18 @@ void TGLBaseSceneObject::ReleaseChanges() {
 void TGLBaseSceneObject::OwnCoordinatesChanged(TGLCoordinates* c) {
     if (recomputing_) return;
     TScopedValue<bool> guard(recomputing_, true);
-    if (c == direction_.get()) {
-        if (direction_->Length() == 0) direction_->SetSilently(kAxisZ4);
-        direction_->Normalize();
-        const TVec4 r = PerpendicularTo(direction_->Value(), up_->Value());
-        up_->SetSilently(Vec4Cross(r, direction_->Value()));
-        up_->Normalize();
-    } else if (c == up_.get()) {
-        if (up_->Length() == 0) up_->SetSilently({0, 1, 0, 0});
-        up_->Normalize();
-        const TVec4 r = PerpendicularTo(direction_->Value(), up_->Value());
-        direction_->SetSilently(Vec4Cross(up_->Value(), r));
-        direction_->Normalize();
+    if (c == &direction_) {
+        if (direction_.Length() == 0) direction_.SetSilently(kAxisZ4);
+        direction_.Normalize();
+        const TVec4 r = PerpendicularTo(direction_.Value(), up_.Value());
+        up_.SetSilently(Vec4Cross(r, direction_.Value()));
+        up_.Normalize();
+    } else if (c == &up_) {
+        if (up_.Length() == 0) up_.SetSilently({0, 1, 0, 0});
+        up_.Normalize();
+        const TVec4 r = PerpendicularTo(direction_.Value(), up_.Value());
+        direction_.SetSilently(Vec4Cross(up_.Value(), r));
+        direction_.Normalize();
     }
     InvalidateTransform();
 }

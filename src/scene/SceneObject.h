@@ -104,10 +104,10 @@ public:
     void AttachToScene(TVantor* scene);
 
     // ---- Frame and matrices ----
-    TGLCoordinates* Position() const { return position_.get(); }
-    TGLCoordinates* Direction() const { return direction_.get(); }
-    TGLCoordinates* Up() const { return up_.get(); }
-    TGLCoordinates* Scale() const { return scale_.get(); }
+    TGLCoordinates* Position() const { return &position_; }
+    TGLCoordinates* Direction() const { return &direction_; }
+    TGLCoordinates* Up() const { return &up_; }
+    TGLCoordinates* Scale() const { return &scale_; }
     void SetPosition(const TGLCoordinates& value);
     void SetDirection(const TGLCoordinates& value);
     void SetUp(const TGLCoordinates& value);
@@ -277,20 +277,25 @@ private:
     }
     void RotateByAngle(float& entry, float value, const TVec4& axis);
     void TakeOutCameras();
-    TGLCoordinates& Angles() { return *angles_; }
+    TGLCoordinates& Angles() { return angles_; }
 
     TMat4 local_ = Mat4Identity;
     std::unique_ptr<std::array<TMat4, 2>> world_;  // world, inverse world: on first need
-    std::unique_ptr<TGLCoordinates> position_, direction_, up_, scale_, angles_;
+    // The frame's parts, handed out for changing also by a const object.
+    mutable TGLCoordinates position_, direction_, up_, scale_, angles_;
     TGLBaseSceneObject* parent_ = nullptr;
     TVantor* scene_ = nullptr;
     struct TParentSlot {
         static std::uint32_t& Of(TGLBaseSceneObject* o) { return o->parent_slot_; }
     };
+    struct TSceneSlot {
+        static std::uint32_t& Of(TGLBaseSceneObject* o) { return o->scene_slot_; }
+    };
     // The children, owned: freeing the object frees them.
     using TChildList = TSlotList<TGLBaseSceneObject, TParentSlot>;
     std::unique_ptr<TChildList> children_;
     std::uint32_t parent_slot_ = 0;
+    std::uint32_t scene_slot_ = 0; // in the scene's attached objects
     bool visible_ = true;
     int hold_count_ = 0;
     bool show_axes_ = false;

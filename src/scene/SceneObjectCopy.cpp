@@ -56,7 +56,7 @@ void TGLBaseSceneObject::Assign(const TPersistent* source) {
     show_axes_ = from.show_axes_;
     objects_sorting_ = from.objects_sorting_;
     visibility_culling_ = from.visibility_culling_;
-    angles_->Assign(from.angles_.get());
+    angles_.Assign(&from.angles_);
 
     FreeAllChildren();
     AttachToScene(from.scene_);
@@ -137,7 +137,7 @@ void TGLBaseSceneObject::DefineProperties(TFiler& filer) {
 
 void TGLBaseSceneObject::Loaded() {
     TGLCoordinatesUpdateAbleComponent::Loaded();
-    position_->SetW(1);
+    position_.SetW(1);
 }
 
 void TGLCustomSceneObject::Loaded() {

@@ -78,7 +78,7 @@ TEST(FlatObjects, SettersClampAndInvalidate) {
     // A parameter change reaches the points.
     points.ClearGeometryChanged();
     int signals = 0;
-    p.ChangeHandler = [&signals](TObject*) { ++signals; };
+    p.SetChangeHandler([&signals](TObject*) { ++signals; });
     p.SetMinSize(4);
     p.DistanceAttenuation()->SetX(2);
     EXPECT_EQ(signals, 2);

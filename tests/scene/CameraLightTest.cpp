@@ -164,7 +164,7 @@ TEST(FogEnvironment, DefaultsAndTheirChanges) {
     TGLFogEnvironment fog(nullptr);
     EXPECT_TRUE(fog.IsDefault());
     int changes = 0;
-    fog.ChangeHandler = [&](TObject*) { ++changes; };
+    fog.SetChangeHandler([&](TObject*) { ++changes; });
     fog.SetFogStart(10);
     EXPECT_EQ(changes, 0);
     fog.FogColor()->SetRed(1);

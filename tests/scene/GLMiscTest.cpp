@@ -103,7 +103,7 @@ struct Chain : ::testing::Test {
 
 TEST_F(Chain, CoordinatesWriteReachesTheOwnerThroughOwnCoordinatesChangedOnly) {
     int handlerCalls = 0;
-    object->Position()->ChangeHandler = [&](TObject*) { ++handlerCalls; };
+    object->Position()->SetChangeHandler([&](TObject*) { ++handlerCalls; });
     object->Position()->SetX(2);
     object->Position()->SetX(2);
     EXPECT_EQ(g_trace, (std::vector<std::string>{"Cube own Position", "Cube <- Cube", "Scene <- Cube",
@@ -116,8 +116,8 @@ TEST_F(Chain, ValuesSignalAlongTheirOwnersThenTheirHandlers) {
     material.name = "Material";
     TValueDouble color(&material);
     color.name = "Color";
-    material.ChangeHandler = [](TObject*) { g_trace.push_back("material handler"); };
-    color.ChangeHandler = [](TObject*) { g_trace.push_back("color handler"); };
+    material.SetChangeHandler([](TObject*) { g_trace.push_back("material handler"); });
+    color.SetChangeHandler([](TObject*) { g_trace.push_back("color handler"); });
     color.SignalChange(&color);
     EXPECT_EQ(g_trace, (std::vector<std::string>{"Color <- TGLUpdateAbleObject", "Material <- TGLUpdateAbleObject",
                                                  "Cube <- TGLUpdateAbleObject", "Scene <- Cube",
@@ -129,14 +129,18 @@ TEST_F(Chain, CoordinatesOfPlainValuesUseTheBaseRule) {
     material.name = "Material";
     TGLCoordinates offset(&material, {0, 0, 0, 0}, ckFree);
     int handlerCalls = 0;
-    offset.ChangeHandler = [&](TObject* sender) { handlerCalls += sender == &offset; };
+    offset.SetChangeHandler([&](TObject* sender) { handlerCalls += sender == &offset; });
     offset.SetY(1);
     EXPECT_EQ(g_trace.front(), "Material <- TGLCoordinates");
     EXPECT_EQ(handlerCalls, 1);
     // Without an owner only the handler hears of it.
     TGLCoordinates loose(nullptr, {0, 0, 0, 0}, ckFree);
-    loose.ChangeHandler = [&](TObject*) { ++handlerCalls; };
+    loose.SetChangeHandler([&](TObject*) { ++handlerCalls; });
     loose.SetZ(1);
+    EXPECT_EQ(handlerCalls, 2);
+    // A handler can be taken away again.
+    loose.SetChangeHandler(nullptr);
+    loose.SetZ(2);
     EXPECT_EQ(handlerCalls, 2);
 }
 
@@ -157,7 +161,9 @@ TEST(Coordinates, KindGuardedSettersRefuseBeforeChanging) {
     TGLCoordinates point(nullptr, {1, 2, 3, 1}, ckPoint);
     TGLCoordinates direction(nullptr, {0, 0, 1, 0}, ckDirection);
     int signals = 0;
-    point.ChangeHandler = direction.ChangeHandler = [&](TObject*) { ++signals; };
+    const auto count = [&](TObject*) { ++signals; };
+    point.SetChangeHandler(count);
+    direction.SetChangeHandler(count);
     auto refused = [](auto op) {
         try {
             op();
@@ -183,7 +189,7 @@ TEST(Coordinates, KindGuardedSettersRefuseBeforeChanging) {
 TEST(Coordinates, ArithmeticAndComparison) {
     TGLCoordinates c(nullptr, {1, 2, 3, 1}, ckPoint);
     int signals = 0;
-    c.ChangeHandler = [&](TObject*) { ++signals; };
+    c.SetChangeHandler([&](TObject*) { ++signals; });
     c.Translate({1, 1, 1});
     EXPECT_TRUE(c.Equals({2, 3, 4, 1}));
     c.AddMultiple({1, 0, 0, 1}, 2);
@@ -243,7 +249,7 @@ TEST(Coordinates, ArchiveFormCarriesVersionPresenceAndBytes) {
 
     TGLCoordinates target(nullptr, {0, 0, 0, 0}, ckDirection);
     int signals = 0;
-    target.ChangeHandler = [&](TObject*) { ++signals; };
+    target.SetChangeHandler([&](TObject*) { ++signals; });
     TComponentDataReader reader(writer.Data());
     target.ReadFromArchive(reader);
     EXPECT_TRUE(target.Equals({1, -2, 3.5f, 1}));
@@ -384,7 +390,7 @@ TEST_F(Chain, NotifyCollectionSignalsItsOwnerAndCanBeRebound) {
     EXPECT_EQ(g_trace, (std::vector<std::string>{"Cube <- TNotifyCollection", "Scene <- Cube"}));
 
     int rebound = 0;
-    items.ChangeHandler = [&](TObject* sender) { rebound += sender == &items; };
+    items.SetChangeHandler([&](TObject* sender) { rebound += sender == &items; });
     g_trace.clear();
     static_cast<TGLNode*>(items.Items(0))->SetX(1); // not a TGLNodes: no NodesChanged
     items.Delete(0);

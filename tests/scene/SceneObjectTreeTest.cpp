@@ -279,6 +279,47 @@ static std::string Numbered(const char* prefix, int i) {
 // Children freed or taken out anywhere (front, middle, back) leave the order and the indices
 // right, also when asked between removals; a child taken out keeping its children moves many
 // of them up in their order.
+// Objects taken out of a scene's tree still name the scene until they join another or the scene
+// goes; the scene's record of them must follow frees, moves and detaching anywhere in it.
+TEST(SceneObjectTree, DetachedObjectsForgetTheirSceneWhenItIsFreed) {
+    TComponent form(nullptr);
+    auto* first = new TVantor(&form);
+    TVantor second(&form);
+    std::vector<TGLBaseSceneObject*> objects;
+    for (int i = 0; i < 60; ++i) {
+        objects.push_back(Make(&form, Numbered("O", i).c_str()));
+        objects.back()->AppendChild(Make(&form, Numbered("Kid", i).c_str()));
+        first->ObjectRoot()->AppendChild(objects.back());
+    }
+    // 0, 3, 6 ...: freed; 1, 4, 7 ...: taken out of the tree, still of the first scene;
+    // 2, 5, 8 ...: moved to the second scene (with their child).
+    for (int i = 0; i < 60; ++i) {
+        TGLBaseSceneObject* o = objects[size_t(i)];
+        if (i % 3 == 0) {
+            delete o;
+            objects[size_t(i)] = nullptr;
+        } else if (i % 3 == 1) {
+            first->ObjectRoot()->RemoveChild(o, false);
+        } else {
+            second.ObjectRoot()->AppendChild(o);
+        }
+    }
+    for (int i = 1; i < 60; i += 3) {
+        EXPECT_EQ(objects[size_t(i)]->Scene(), first);
+        EXPECT_EQ(objects[size_t(i)]->Child(0)->Scene(), first);
+    }
+    delete first;
+    for (int i = 0; i < 60; ++i) {
+        if (objects[size_t(i)] == nullptr) continue;
+        TVantor* expected = i % 3 == 1 ? nullptr : &second;
+        EXPECT_EQ(objects[size_t(i)]->Scene(), expected) << i;
+        EXPECT_EQ(objects[size_t(i)]->Child(0)->Scene(), expected) << i;
+    }
+    // A detached object joins the remaining scene and leaves with it.
+    second.ObjectRoot()->AppendChild(objects[1]);
+    EXPECT_EQ(objects[1]->Child(0)->Scene(), &second);
+}
+
 TEST(SceneObjectTree, RemovalsAnywhereKeepOrderAndIndices) {
     TComponent form(nullptr);
     auto* p = Make(&form, "P");
