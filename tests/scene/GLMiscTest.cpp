@@ -390,7 +390,7 @@ TEST_F(Chain, NotifyCollectionSignalsItsOwnerAndCanBeRebound) {
     EXPECT_EQ(g_trace, (std::vector<std::string>{"Cube <- TNotifyCollection", "Scene <- Cube"}));
 
     int rebound = 0;
-    items.SetChangeHandler([&](TObject* sender) { rebound += sender == &items; });
+    items.ChangeHandler = [&](TObject* sender) { rebound += sender == &items; };
     g_trace.clear();
     static_cast<TGLNode*>(items.Items(0))->SetX(1); // not a TGLNodes: no NodesChanged
     items.Delete(0);
