@@ -201,14 +201,31 @@ protected:
                " " + std::to_string(int(std::lround(y)));
     }
 
-    // Ctrl+Tab until the page of that viewer shows.
+    // Waits until the page of that viewer is the one that shows: its viewer viewable, the others
+    // not. A page shown for the first time creates its rendering context, which takes seconds in
+    // the sanitizer build on a busy machine.
+    bool PageShows(int index) {
+        auto only = [&] {
+            for (int i = 0; i < 3; ++i)
+                if (WindowViewable(display_, viewers_[i]) != (i == index)) return false;
+            return true;
+        };
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline && !only()) Sleep(20);
+        return only();
+    }
+
+    // Ctrl+Tab, a page at a time, until the page of that viewer shows.
     void ShowPage(int index) {
-        for (int i = 0; i < 3 && !WindowViewable(display_, viewers_[index]); ++i) {
-            Xdo("key ctrl+Tab");
-            auto deadline = Clock::now() + std::chrono::seconds(2);
-            while (Clock::now() < deadline && !WindowViewable(display_, viewers_[index])) Sleep(20);
+        for (int page = 0; page < 3; ++page) {
+            if (!WindowViewable(display_, viewers_[page])) continue;
+            for (; page != index; page = (page + 1) % 3) {
+                Xdo("key ctrl+Tab");
+                ASSERT_TRUE(PageShows((page + 1) % 3));
+            }
+            return;
         }
-        ASSERT_TRUE(WindowViewable(display_, viewers_[index]));
+        FAIL() << "no page shows";
     }
 
     Display* display_ = nullptr;
@@ -224,10 +241,7 @@ TEST_F(DemoEndToEnd, OpensWithThreePagesAndWorksThePageOfObjects) {
     EXPECT_TRUE(WindowViewable(display_, viewers_[0]));
     for (int step = 1; step <= 3; ++step) {
         Xdo("key ctrl+Tab");
-        int expected = step % 3;
-        auto deadline = Clock::now() + std::chrono::seconds(2);
-        while (Clock::now() < deadline && !WindowViewable(display_, viewers_[expected])) Sleep(20);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(WindowViewable(display_, viewers_[i]), i == expected) << "step " << step;
+        EXPECT_TRUE(PageShows(step % 3)) << "step " << step;
     }
 
     ShowPage(1);
