@@ -13,8 +13,29 @@
 
 using namespace vantor;
 
+namespace {
+
+// A run-length BMP of a few bytes may rightly claim up to 16384 x 16384 pixels (an early end of
+// the bitmap leaves the rest at the first colour). Decoding it is linear but takes seconds under
+// the sanitizers, which only slows the search: such files are passed over.
+bool ClaimsAHugeBitmap(const std::uint8_t* file, std::size_t size) {
+    if (size < 26 || file[0] != 'B' || file[1] != 'M') return false;
+    auto le = [file](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int k = bytes - 1; k >= 0; --k) v = v << 8 | file[at + std::size_t(k)];
+        return v;
+    };
+    const bool core = le(14, 4) == 12;
+    const std::int64_t width = core ? le(18, 2) : std::int32_t(le(18, 4));
+    const std::int64_t height = core ? le(20, 2) : std::int32_t(le(22, 4));
+    return std::llabs(width) * std::llabs(height) > (std::int64_t{1} << 20);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
+    if (data[0] % 3 == 0 && ClaimsAHugeBitmap(data + 1, size - 1)) return 0;
     std::unique_ptr<TBitmap> graphic;
     switch (data[0] % 3) {
     case 0: graphic = std::make_unique<TBitmap>(); break;

@@ -1,6 +1,7 @@
 // JPEG files through libjpeg. The library reports errors by a long jump: the functions that call
 // it hold no object with a destructor between the jump's target and the library's frames.
 
+#include <algorithm>
 #include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
@@ -29,12 +30,13 @@ void OnJpegError(j_common_ptr info) {
     std::longjmp(error->jump, 1);
 }
 
-// Warnings (level -1) are kept: a JPEG decoded with warnings is truncated or corrupt.
+// A warning (level -1) in decoding means the data is truncated or corrupt, which refuses the
+// picture: decoding stops there instead of filling in the rest (a few bytes may claim
+// 16384 x 16384 pixels). Writing our own pixels has nothing to warn about.
 void OnJpegMessage(j_common_ptr info, int level) {
-    auto* error = reinterpret_cast<TJpegError*>(info->err);
-    if (level < 0) {
-        if (error->manager.num_warnings == 0) error->manager.format_message(info, error->message);
-        ++error->manager.num_warnings;
+    if (level < 0 && info->is_decompressor) {
+        ++info->err->num_warnings;
+        OnJpegError(info);
     }
 }
 
@@ -69,14 +71,19 @@ const char* DecodeInto(const std::uint8_t* data, std::size_t size, TDecodedPictu
     out->height = int(info.output_height);
     out->format = pf24bit;
     const std::size_t stride = std::size_t(info.output_width) * 3;
-    out->pixels.resize(stride * info.output_height);
+    // The picture grows as its rows are decoded, so that memory follows the data: a file cut short
+    // (a few bytes may claim 16384 x 16384 pixels) stops at its first missing row.
+    const std::size_t whole = stride * info.output_height;
     while (info.output_scanline < info.output_height) {
+        const std::size_t end = (std::size_t(info.output_scanline) + 1) * stride;
+        if (end > out->pixels.size())
+            out->pixels.resize(std::min(whole, std::max(end, 2 * out->pixels.size())));
         JSAMPROW row = &out->pixels[info.output_scanline * stride];
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return error->manager.num_warnings > 0 ? error->message : "";
+    return "";
 }
 
 const char* EncodeInto(int width, int height, TPixelFormat format, const std::uint8_t* pixels,

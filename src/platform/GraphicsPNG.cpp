@@ -37,6 +37,13 @@ TDecodedPicture DecodePNG(std::istream& stream) {
     if (image.width > std::uint32_t(kMaxPictureSide) || image.height > std::uint32_t(kMaxPictureSide))
         Fail("size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
              " above " + std::to_string(kMaxPictureSide));
+    // The picture is unpacked into one buffer of its full size. A compressed byte stands for at most
+    // 1032 bytes of rows, so a file too short to hold even a one-bit picture of the size it claims
+    // is refused before that buffer is taken (a few bytes may claim 16384 x 16384 pixels).
+    const std::uint64_t leastRaw = std::uint64_t{image.height} * (1 + (std::uint64_t{image.width} + 7) / 8);
+    if (std::uint64_t{bytes.size()} * 1032 < leastRaw)
+        Fail("size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+             " needs more data than the file holds");
     const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = hasAlpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
     TDecodedPicture out;

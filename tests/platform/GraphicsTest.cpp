@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "platform/ClassRegistry.h"
 #include "platform/Properties.h"
+#include "support/AddressSpaceLimit.h"
 
 namespace vantor {
 namespace {
@@ -154,6 +156,53 @@ TEST(Graphics, HostileBmpFilesAreRefusedWithTheirProblem) {
                 << row.name << ": " << e.what();
         }
         EXPECT_TRUE(SamePixels(*bitmap, *SamplePicture(pf24bit))) << row.name << ": picture lost";
+    }
+}
+
+// The CRC-32 that PNG chunks end with.
+std::uint32_t Crc32(const std::string& bytes, std::size_t from, std::size_t to) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = from; i < to; ++i) {
+        crc ^= std::uint8_t(bytes[i]);
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+void PutBigEndian(std::string& bytes, std::size_t at, std::uint32_t value, int count) {
+    for (int k = 0; k < count; ++k) bytes[at + std::size_t(k)] = char(value >> (8 * (count - 1 - k)));
+}
+
+// A small file whose header claims the largest picture (16384 x 16384) and whose data then ends
+// is refused without taking memory for the whole picture.
+TEST(Graphics, SmallFilesClaimingTheLargestPictureAreRefusedBeforeAllocating) {
+    TPngImage png;
+    png.Assign(SamplePicture(pf24bit).get());
+    std::string pngBytes = Bytes(png); // signature, then IHDR: length, type, width, height, ..., CRC
+    PutBigEndian(pngBytes, 16, 16384, 4);
+    PutBigEndian(pngBytes, 20, 16384, 4);
+    PutBigEndian(pngBytes, 29, Crc32(pngBytes, 12, 29), 4);
+
+    TJpegImage jpeg;
+    jpeg.Assign(SamplePicture(pf24bit).get());
+    std::string jpegBytes = Bytes(jpeg);
+    const std::size_t frame = jpegBytes.find("\xFF\xC0"); // the frame header: height, then width
+    ASSERT_NE(frame, std::string::npos);
+    PutBigEndian(jpegBytes, frame + 5, 16384, 2);
+    PutBigEndian(jpegBytes, frame + 7, 16384, 2);
+    const std::size_t scan = jpegBytes.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    jpegBytes.resize(scan + 40);
+
+    const std::pair<std::function<std::unique_ptr<TBitmap>()>, std::string> files[] = {
+        {[] { return std::make_unique<TPngImage>(); }, pngBytes},
+        {[] { return std::make_unique<TJpegImage>(); }, jpegBytes},
+    };
+    for (const auto& [make, bytes] : files) {
+        test::ExpectRefusedWithinAddressSpace<EInvalidGraphic>([&make, &bytes] {
+            std::istringstream in(bytes);
+            make()->LoadFromStream(in);
+        });
     }
 }
 
