@@ -182,9 +182,10 @@ protected:
         return shot;
     }
 
-    // The picture once it has stopped changing (or the previous one has changed and settled).
+    // The picture once it has stopped changing (or the previous one has changed and settled),
+    // waiting up to 20 s: a pick in the sanitizer build on a busy machine took over 5 s.
     Shot Settled(Window w, const Shot* before = nullptr) {
-        auto deadline = Clock::now() + std::chrono::seconds(5);
+        auto deadline = Clock::now() + std::chrono::seconds(20);
         Shot last = Grab(w);
         while (Clock::now() < deadline) {
             Sleep(120);
