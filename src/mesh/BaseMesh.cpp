@@ -205,7 +205,7 @@ void TGLBaseMesh::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bo
             rci.ActiveLightmapLibrary = lightmap_library_;
             TScopeExit clearLibrary([&rci] { rci.ActiveMaterialLibrary = nullptr; });
             if (rci.CompilingList || (!traits_.Contains(otNoList) && !HasValidList())) ReadyMaterials(rci);
-            DrawWithMaterial(material_.get(), rci, [&] { DrawGeometry(rci); });
+            DrawWithMaterial(DrawnMaterial(), rci, [&] { DrawGeometry(rci); });
         }
     }
     if (drawChildren) DrawAllChildren(rci);

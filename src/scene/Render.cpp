@@ -3,10 +3,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <unordered_map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,32 +27,64 @@ namespace vantor {
 
 namespace {
 
-struct PickNameTable {
-    std::unordered_map<std::uint32_t, TGLBaseSceneObject*> objects;
-    std::uint32_t next = 1;
+// Names are handed out in increasing order (0 is never one) and looked up in pages of 4096
+// entries: a page costs 8 bytes per name in one block, and goes once all its names are dropped.
+// After the 32-bit names wrap around, names still in use are skipped.
+class TPickNameTable {
+public:
+    std::uint32_t Add(TGLBaseSceneObject* object) {
+        std::uint32_t name = next_++;
+        while (name == 0 || Find(name) != nullptr) name = next_++;
+        const std::size_t index = name >> kPageBits;
+        if (index >= pages_.size()) pages_.resize(index + 1);
+        if (!pages_[index]) pages_[index] = std::make_unique<TPage>();
+        TPage& page = *pages_[index];
+        page.objects[name & kPageMask] = object;
+        ++page.used;
+        return name;
+    }
+
+    void Drop(std::uint32_t name) {
+        const std::size_t index = name >> kPageBits;
+        if (name == 0 || index >= pages_.size() || !pages_[index]) return;
+        TPage& page = *pages_[index];
+        TGLBaseSceneObject*& slot = page.objects[name & kPageMask];
+        if (slot == nullptr) return;
+        slot = nullptr;
+        // The page names are still being handed out from stays.
+        if (--page.used == 0 && index != (next_ >> kPageBits)) pages_[index].reset();
+    }
+
+    TGLBaseSceneObject* Find(std::uint32_t name) const {
+        const std::size_t index = name >> kPageBits;
+        if (index >= pages_.size() || !pages_[index]) return nullptr;
+        return pages_[index]->objects[name & kPageMask];
+    }
+
+private:
+    static constexpr unsigned kPageBits = 12;
+    static constexpr std::uint32_t kPageMask = (1u << kPageBits) - 1;
+    struct TPage {
+        std::array<TGLBaseSceneObject*, std::size_t{1} << kPageBits> objects{};
+        std::uint32_t used = 0;
+    };
+    std::vector<std::unique_ptr<TPage>> pages_;
+    std::uint32_t next_ = 1;
 };
 
-PickNameTable& PickNames() {
-    static PickNameTable table;
+TPickNameTable& PickNames() {
+    static TPickNameTable table;
     return table;
 }
 
 } // namespace
 
-std::uint32_t TGLBaseSceneObject::NewPickName(TGLBaseSceneObject* object) {
-    PickNameTable& table = PickNames();
-    std::uint32_t name = table.next++;
-    while (name == 0 || table.objects.contains(name)) name = table.next++;
-    table.objects.emplace(name, object);
-    return name;
-}
+std::uint32_t TGLBaseSceneObject::NewPickName(TGLBaseSceneObject* object) { return PickNames().Add(object); }
 
-void TGLBaseSceneObject::DropPickName(std::uint32_t name) { PickNames().objects.erase(name); }
+void TGLBaseSceneObject::DropPickName(std::uint32_t name) { PickNames().Drop(name); }
 
 TGLBaseSceneObject* TGLBaseSceneObject::ObjectForPickName(std::uint32_t name) {
-    const auto& objects = PickNames().objects;
-    auto it = objects.find(name);
-    return it == objects.end() ? nullptr : it->second;
+    return name == 0 ? nullptr : PickNames().Find(name);
 }
 
 // ---- One object ------------------------------------------------------------------------------
@@ -140,16 +173,18 @@ void TGLBaseSceneObject::KeepStateOfUnseen(TRenderContextInfo&) {}
 bool TGLBaseSceneObject::OrderFreeKey(const TRenderContextInfo&, std::uint64_t*) const { return false; }
 
 void TGLCustomSceneObject::KeepStateOfUnseen(TRenderContextInfo& rci) {
-    if (rci.SkipMaterials || !material_) return;
+    TGLSceneMaterial* material = rci.SkipMaterials ? nullptr : DrawnMaterial();
+    if (material == nullptr) return;
     if (Scene()) Scene()->SetRenderedObject(this);
-    material_->Apply(rci);
-    while (material_->Revert(rci)) {
+    material->Apply(rci);
+    while (material->Revert(rci)) {
     }
 }
 
 bool TGLCustomSceneObject::OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t* key) const {
-    return BoundedGeometry() && !ShowAxes() && !traits_.Contains(otAltersState) && ChildCount() == 0 &&
-           material_ && material_->OrderFreeState(rci, key);
+    if (!BoundedGeometry() || ShowAxes() || traits_.Contains(otAltersState) || ChildCount() != 0) return false;
+    const TGLSceneMaterial* material = DrawnMaterial();
+    return material != nullptr && material->OrderFreeState(rci, key);
 }
 
 void TGLBaseSceneObject::DrawGeometry(TRenderContextInfo& rci) {
@@ -246,7 +281,7 @@ void TGLCustomSceneObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool dra
                                                bool drawChildren) {
     if (drawSelf) {
         if (Scene()) Scene()->SetRenderedObject(this);
-        DrawWithMaterial(rci.SkipMaterials ? nullptr : material_.get(), rci, [&] { DrawGeometry(rci); });
+        DrawWithMaterial(rci.SkipMaterials ? nullptr : DrawnMaterial(), rci, [&] { DrawGeometry(rci); });
     }
     if (drawChildren) DrawAllChildren(rci);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What a custom scene object asks of the material it carries. The materials unit derives its
 // material class from this one and registers it under the name "TGLMaterial" with a factory that
-// takes the owning scene object as its owner; every custom scene object then creates one in its
-// constructor. Without that registration custom scene objects carry no material.
+// takes the owning scene object as its owner; every custom scene object then creates one when it
+// is first asked for it. Without that registration custom scene objects carry no material.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +21,10 @@ public:
 
     // A new material owned by object, or none when no material class is registered.
     static std::unique_ptr<TGLSceneMaterial> Create(TGLCustomSceneObject& object);
+    // One material of default settings without an owner, shared by every object that has not
+    // made its own yet (drawing through it is drawing through a new material); none when no
+    // material class is registered.
+    static TGLSceneMaterial* Default();
 
     virtual bool UsesBlending() const = 0;
     virtual void Apply(TRenderContextInfo& rci) = 0;

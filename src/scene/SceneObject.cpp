@@ -547,10 +547,18 @@ TGLObjectEffects& TGLBaseSceneObject::Effects() {
 
 // ---- Descendants -----------------------------------------------------------------------------
 
-TGLCustomSceneObject::TGLCustomSceneObject(TComponent* owner)
-    : TGLBaseSceneObject(owner), material_(TGLSceneMaterial::Create(*this)) {}
+TGLCustomSceneObject::TGLCustomSceneObject(TComponent* owner) : TGLBaseSceneObject(owner) {}
 
 TGLCustomSceneObject::~TGLCustomSceneObject() = default;
+
+TGLSceneMaterial* TGLCustomSceneObject::Material() const {
+    if (!material_) material_ = TGLSceneMaterial::Create(const_cast<TGLCustomSceneObject&>(*this));
+    return material_.get();
+}
+
+TGLSceneMaterial* TGLCustomSceneObject::DrawnMaterial() const {
+    return material_ ? material_.get() : TGLSceneMaterial::Default();
+}
 
 bool TGLCustomSceneObject::IsTranslucent() const {
     return material_ && material_->UsesBlending();
@@ -562,7 +570,7 @@ void TGLCustomSceneObject::ReleaseList() {
 }
 
 void TVantorObject::SetMaterial(const TGLSceneMaterial& value) {
-    if (material_) material_->Assign(&value);
+    if (TGLSceneMaterial* material = Material()) material->Assign(&value);
     SignalChange(this);
 }
 

@@ -7,6 +7,7 @@
 // so whichever of the two frees it first, it is freed once.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "context/GLContext.h"
 #include "math/GeometryBB.h"
 #include "math/VectorGeometry.h"
+#include "platform/BlockPool.h"
 #include "platform/ClassRegistry.h"
 #include "scene/GLMisc.h"
 #include "scene/ObjectItems.h"
@@ -75,6 +77,11 @@ public:
 
     explicit TGLBaseSceneObject(TComponent* owner);
     ~TGLBaseSceneObject() override;
+
+    // Scene objects are made and freed in large numbers: their memory comes from the block pool,
+    // which keeps it for the next ones.
+    static void* operator new(std::size_t bytes) { return TBlockPool::Allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { TBlockPool::Release(block, bytes); }
 
     // ---- Tree ----
     int ChildCount() const { return children_ ? static_cast<int>(children_->Count()) : 0; }
@@ -322,8 +329,9 @@ public:
     explicit TGLCustomSceneObject(TComponent* owner);
     ~TGLCustomSceneObject() override;
 
-    // The material, or none while no material class is registered (see TGLSceneMaterial).
-    TGLSceneMaterial* Material() const { return material_.get(); }
+    // The material, made on first use; none while no material class is registered (see
+    // TGLSceneMaterial). Until then the object draws as with a material of default settings.
+    TGLSceneMaterial* Material() const;
     const std::string& Hint() const { return hint_; }
     void SetHint(std::string value) { hint_ = std::move(value); }
     bool IsTranslucent() const override;
@@ -335,9 +343,12 @@ public:
 
 protected:
     void KeepStateOfUnseen(TRenderContextInfo& rci) override;
-    std::unique_ptr<TGLSceneMaterial> material_;
+    // The material drawing applies: the own one, or the shared one of default settings while the
+    // object has none.
+    TGLSceneMaterial* DrawnMaterial() const;
 
 private:
+    mutable std::unique_ptr<TGLSceneMaterial> material_;
     std::string hint_;
 };
 

@@ -88,7 +88,11 @@ void TGLBaseSceneObject::Assign(const TPersistent* source) {
 
 void TGLCustomSceneObject::Assign(const TPersistent* source) {
     if (const auto* src = dynamic_cast<const TGLCustomSceneObject*>(source)) {
-        if (material_ && src->material_) material_->Assign(src->material_.get());
+        // An object without a material of its own draws as with one of default settings.
+        if (src->material_)
+            Material()->Assign(src->material_.get());
+        else if (material_)
+            material_->Assign(TGLSceneMaterial::Default());
         hint_ = src->hint_;
     }
     TGLBaseSceneObject::Assign(source);

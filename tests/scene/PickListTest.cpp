@@ -76,5 +76,35 @@ TEST(PickList, DecodesSelectionRecords) {
     EXPECT_NEAR(list.Item(1).DepthMax, 0.75f, 1e-6f);
 }
 
+// Names are kept in pages of a few thousand; a page whose objects are all gone is let go while
+// the names of the others still resolve, and new names never repeat a live one.
+TEST(PickList, NamesResolveAcrossPagesWhileObjectsCome) {
+    std::vector<std::unique_ptr<TGLBaseSceneObject>> objects;
+    for (int i = 0; i < 20000; ++i) objects.push_back(std::make_unique<TGLBaseSceneObject>(nullptr));
+    std::vector<std::uint32_t> names;
+    for (const auto& o : objects) names.push_back(o->PickName());
+    // Free the first half (whole pages among them) and every third of the rest.
+    for (int i = 0; i < 20000; ++i)
+        if (i < 10000 || i % 3 == 0) objects[std::size_t(i)].reset();
+    for (int i = 0; i < 20000; ++i) {
+        TGLBaseSceneObject* expected = objects[std::size_t(i)].get();
+        ASSERT_EQ(TGLBaseSceneObject::ObjectForPickName(names[std::size_t(i)]), expected) << i;
+    }
+    std::vector<std::unique_ptr<TGLBaseSceneObject>> more;
+    for (int i = 0; i < 5000; ++i) {
+        more.push_back(std::make_unique<TGLBaseSceneObject>(nullptr));
+        const std::uint32_t name = more.back()->PickName();
+        ASSERT_NE(name, 0u);
+        ASSERT_EQ(TGLBaseSceneObject::ObjectForPickName(name), more.back().get()) << i;
+    }
+    for (int i = 10000; i < 20000; ++i) {
+        TGLBaseSceneObject* still = objects[std::size_t(i)].get();
+        if (still != nullptr) {
+            ASSERT_EQ(TGLBaseSceneObject::ObjectForPickName(names[std::size_t(i)]), still) << i;
+        }
+    }
+    EXPECT_EQ(TGLBaseSceneObject::ObjectForPickName(0), nullptr);
+}
+
 } // namespace
 } // namespace vantor

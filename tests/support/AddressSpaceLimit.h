@@ -12,6 +12,8 @@
 #include <functional>
 #include <new>
 
+#include "platform/Sanitizers.h"
+
 namespace vantor::test {
 
 inline constexpr rlim_t kHostileReadAddressSpace = rlim_t(256) << 20;
@@ -20,18 +22,7 @@ inline constexpr rlim_t kHostileReadAddressSpace = rlim_t(256) << 20;
 // it returned, 2 when an allocation failed (the claim was believed), 3 for any other error.
 template <class E>
 [[noreturn]] void ReadUnderAddressSpaceLimit(const std::function<void()>& read) {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool kLimit = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    constexpr bool kLimit = false;
-#else
-    constexpr bool kLimit = true;
-#endif
-#else
-    constexpr bool kLimit = true;
-#endif
-    if (kLimit) {
+    if (!kAddressSanitizer) {
         const rlimit limit{kHostileReadAddressSpace, kHostileReadAddressSpace};
         if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
     }

@@ -165,6 +165,35 @@ TGLCube* AddColouredCube(TSceneRig& rig, const TVec4& colour, float x, TGLBaseSc
 
 constexpr TVec4 kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kGreen{0, 1, 0, 1};
 
+// A cube that never made its material draws as one that made it and kept its default settings,
+// also right after a cube of another colour (grouped or not), and a cube assigned from it drops
+// its own colour.
+TEST_F(CubeRenderTest, CubesWithoutAMaterialOfTheirOwnDrawWithTheDefaultOne) {
+    for (bool grouped : {true, false}) {
+        SCOPED_TRACE(grouped ? "grouped" : "one by one");
+        TSceneRig rig;
+        rig.Camera().Position()->SetAsPoint(0, 0, 30);
+        rig.Light().Position()->SetAsPoint(0, 0, 20);
+        AddColouredCube(rig, kRed, -1.5f);
+        auto* plain = rig.Add<TGLCube>();
+        auto* made = rig.Add<TGLCube>();
+        ASSERT_NE(made->Material(), nullptr);
+        auto* copied = AddColouredCube(rig, kBlue, 0);
+        copied->Assign(plain);
+        if (!grouped) plain->SetShowAxes(true);  // axes keep an object out of the opaque groups
+        rig.Render();
+        const TPixel centre = PixelOf(rig.Buffer(), {0, 0, 0.5f, 1});
+        std::vector<TRGB> seen;
+        for (TGLCube* shown : {plain, made, copied}) {
+            for (TGLCube* cube : {plain, made, copied}) cube->SetVisible(cube == shown);
+            seen.push_back(PixelAt(rig.Render(), centre.x + 3, centre.y + 3));
+        }
+        EXPECT_GT(seen[0].g, seen[0].r / 2) << seen[0];  // grey, not the red drawn before it
+        EXPECT_TRUE(Near(seen[0], seen[1], 0)) << seen[0] << " " << seen[1];
+        EXPECT_TRUE(Near(seen[0], seen[2], 0)) << seen[0] << " " << seen[2];
+    }
+}
+
 // Opaque cubes of different colours may be drawn grouped by colour, but never where that could
 // change the picture: two cubes in one place show the first one drawn in list order (the depth
 // test keeps the first of equal depths), whichever colour it has.
