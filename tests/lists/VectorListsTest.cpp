@@ -86,6 +86,30 @@ TEST(VectorLists, GrowthSteps) {
     EXPECT_EQ(exact.Count(), 0);
 }
 
+// Large storage given up by one list may go to the next one: what that list promises zeroed
+// (new items of SetCount, AddZeroed) is zero, and a list still in use keeps its own items.
+TEST(VectorLists, LargeStorageGivenUpAndTakenAgainKeepsEveryListsItems) {
+    constexpr int kItems = 300000; // 3.6 MB of vectors
+    auto filled = [](int n, float value) {
+        auto list = std::make_unique<TAffineVectorList>();
+        list->SetCount(n);
+        for (int i = 0; i < n; ++i) (*list)[i] = {value, value, value};
+        return list;
+    };
+    auto kept = filled(kItems, 7);
+    for (int round = 0; round < 3; ++round) {
+        filled(kItems, 5).reset();
+        filled(2 * kItems, 6).reset();
+        TAffineVectorList counted, zeroed;
+        counted.SetCount(kItems);
+        zeroed.AddZeroed(2 * kItems);
+        for (int i = 0; i < kItems; ++i) ASSERT_EQ(counted[i].x, 0.0f) << i;
+        for (int i = 0; i < 2 * kItems; ++i) ASSERT_EQ(zeroed[i].y, 0.0f) << i;
+        auto other = filled(kItems, 8);
+        for (int i = 0; i < kItems; ++i) ASSERT_EQ((*kept)[i].z, 7.0f) << i;
+    }
+}
+
 TEST(VectorLists, IntegerSeries) {
     TIntegerList list;
     list.Add(1);
