@@ -33,8 +33,9 @@ public:
     explicit TForm(TComponent* owner = nullptr);
     ~TForm() override;
 
-    // Form streaming: a form has no parent; it writes its non-visual components, then its controls.
-    bool HasParent() const override { return false; }
+    // Form streaming: a form writes its non-visual components, then its controls. A form placed
+    // inside another control is written once, as that control's child.
+    bool HasParent() const override { return Parent() != nullptr; }
     void GetChildren(const TGetChildProc& proc, TComponent* root) override;
 
     TPosition Position() const { return position_; }

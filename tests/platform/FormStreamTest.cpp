@@ -512,3 +512,13 @@ TEST(ComponentData, ValuesReadBackInOrderAndKindsAreChecked) {
     TComponentDataReader truncated(hostile);
     EXPECT_THROW(truncated.ReadString(), EReadError);
 }
+
+// A form read inside another form is both owned by it and placed in it: it is written once.
+TEST(FormStreamValues, AFormInsideAFormIsWrittenOnceAndReadsBack) {
+    const char* text = "object Outer: TForm\n  object Inner: TForm\n    Tag = 3\n  end\nend\n";
+    std::unique_ptr<vantor::TComponent> root(vantor::ReadComponent(text, nullptr));
+    const std::string written = vantor::WriteComponent(root.get());
+    EXPECT_EQ(written.find("object Inner"), written.rfind("object Inner")) << written;
+    std::unique_ptr<vantor::TComponent> again(vantor::ReadComponent(written, nullptr));
+    EXPECT_EQ(vantor::WriteComponent(again.get()), written);
+}
