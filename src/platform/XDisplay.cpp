@@ -127,18 +127,32 @@ bool EXError::NamesMissingWindow() const {
 
 XErrorTrap::XErrorTrap() : outer_(g_innermost_trap) {
     first_serial_ = NextRequest(XDisplay::Get());
+    answered_until_ = first_serial_;
     g_innermost_trap = this;
 }
 
 XErrorTrap::~XErrorTrap() {
     // Requests made in the scope may still be answered later: let the server answer them now so
     // that their errors are not blamed on someone else.
-    if (g_display) XSync(g_display, False);
+    if (g_display) WaitForAnswers(g_display);
     g_innermost_trap = outer_;
 }
 
+void XErrorTrap::WaitForAnswers(Display* display) {
+    // Nothing to wait for when no request was made since the scope opened or the last wait, or
+    // when the last request made has been answered already: answers come in order, and Xlib
+    // hands on the errors that came before an answer by the time it returns that answer (what
+    // earlier requests are still buffered goes out all the same).
+    if (NextRequest(display) == answered_until_ || LastKnownRequestProcessed(display) + 1 == NextRequest(display)) {
+        XFlush(display);
+        return;
+    }
+    XSync(display, False);
+    answered_until_ = NextRequest(display);
+}
+
 bool XErrorTrap::Failed() {
-    XSync(XDisplay::Get(), False);
+    WaitForAnswers(XDisplay::Get());
     return error_code_ != 0;
 }
 

@@ -69,8 +69,12 @@ public:
 
 private:
     friend struct XErrorHandling;
+    void WaitForAnswers(Display* display);
+
     XErrorTrap* outer_;
     unsigned long first_serial_;
+    // The next request's serial when the server had answered every request of the scope.
+    unsigned long answered_until_;
     int error_code_ = 0;
     std::string message_;
 };

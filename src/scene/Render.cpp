@@ -149,13 +149,21 @@ void TGLBaseSceneObject::RenderNode(TRenderContextInfo& rci) {
     glPopMatrix();
 }
 
-bool TGLBaseSceneObject::Unseen(const TRenderContextInfo& rci) {
-    // Inside a proxy (nested names), a camera-invariant object (pushed modelview), a list being
-    // compiled or a pass over a subtree, objects are not drawn at their world transforms.
-    if (!BoundedGeometry() || show_axes_ || traits_.Contains(otNeverCulled) || rci.NestPickNames ||
-        rci.CompilingList || !scene_ || !scene_->DrawingWholeTree() || !rci.BufferRef ||
-        rci.BufferRef->ModelViewStackDepth() != 0)
-        return false;
+namespace {
+
+// Whether the pass draws objects at their world transforms: not inside a proxy (nested names),
+// a camera-invariant object (pushed modelview), a list being compiled.
+bool DrawsAtWorldTransforms(const TRenderContextInfo& rci) {
+    return !rci.NestPickNames && !rci.CompilingList && rci.BufferRef && rci.BufferRef->ModelViewStackDepth() == 0;
+}
+
+} // namespace
+
+bool TGLBaseSceneObject::MayBeUnseen() const {
+    return BoundedGeometry() && !show_axes_ && !traits_.Contains(otNeverCulled) && scene_;
+}
+
+TVec4 TGLBaseSceneObject::WorldBoundingSphere() {
     const TMat4& world = WorldTransform();
     // The enclosing sphere scaled by the longest axis of the world matrix, with one square root
     // (a hair larger, so that rounding never leaves out what touches the volume).
@@ -164,8 +172,14 @@ bool TGLBaseSceneObject::Unseen(const TRenderContextInfo& rci) {
         scale2 = std::max(scale2, world[i].x * world[i].x + world[i].y * world[i].y + world[i].z * world[i].z);
     const TVec4 h = HalfExtentsUnscaled();
     const float radius = std::sqrt(scale2 * (h.x * h.x + h.y * h.y + h.z * h.z)) * 1.000001f;
-    const TVec4& centre = world[3];
-    return SphereOutside({centre.x, centre.y, centre.z}, radius, rci.Clip.Volume);
+    return {world[3].x, world[3].y, world[3].z, radius};
+}
+
+bool TGLBaseSceneObject::Unseen(const TRenderContextInfo& rci) {
+    // A pass over a subtree does not draw objects at their world transforms either.
+    if (!MayBeUnseen() || !scene_->DrawingWholeTree() || !DrawsAtWorldTransforms(rci)) return false;
+    const TVec4 sphere = WorldBoundingSphere();
+    return SphereOutside({sphere.x, sphere.y, sphere.z}, sphere.w, rci.Clip.Volume);
 }
 
 void TGLBaseSceneObject::KeepStateOfUnseen(TRenderContextInfo&) {}
@@ -509,6 +523,58 @@ private:
     std::vector<TRunEntry> entries_;
 };
 
+namespace {
+
+// The world spheres of a parent's children that a pass without materials may pass over (visible,
+// childless, MayBeUnseen; radius -1 for the others), kept for the last few parents while
+// BoundsEpoch stays the same: a pick in a still scene then tests a flat array of spheres instead
+// of visiting every child.
+class TChildSpheres {
+public:
+    using TSpheres = std::shared_ptr<const std::vector<TVec4>>;
+
+    // The spheres of parent's children, worked out again when anything changed since. The
+    // caller shares them: drawing a child may keep the spheres of other parents meanwhile.
+    TSpheres Of(TGLBaseSceneObject& parent, const std::vector<TGLBaseSceneObject*>& children, TVantor* scene) {
+        const std::uint64_t epoch = TGLBaseSceneObject::BoundsEpoch();
+        auto it = std::find_if(kept_.begin(), kept_.end(), [&](const TKept& k) { return k.parent == &parent; });
+        if (it == kept_.end()) {
+            if (kept_.size() < kKept) kept_.emplace_back();
+            it = kept_.end() - 1;
+            *it = TKept{&parent, epoch, nullptr};
+        }
+        std::rotate(kept_.begin(), it, it + 1);
+        TKept& kept = kept_.front();
+        if (!kept.spheres || kept.epoch != epoch || kept.spheres->size() != children.size()) {
+            auto spheres = std::make_shared<std::vector<TVec4>>(children.size());
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                TGLBaseSceneObject* child = children[i];
+                (*spheres)[i] = child->Visible() && child->ChildCount() == 0 && child->MayBeUnseen() &&
+                                        child->Scene() == scene
+                                    ? child->WorldBoundingSphere()
+                                    : TVec4{0, 0, 0, -1};
+            }
+            kept.spheres = std::move(spheres);
+            kept.epoch = epoch;
+        }
+        return kept.spheres;
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    struct TKept {
+        const TGLBaseSceneObject* parent = nullptr;
+        std::uint64_t epoch = 0;
+        TSpheres spheres;
+    };
+    std::vector<TKept> kept_;
+};
+
+// Below this many children the spheres are not kept: visiting them costs little.
+constexpr int kKeptSpheresFrom = 16;
+
+} // namespace
+
 void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& rci) {
     if (!children_) return;
     TScopedValue<TGLVisibilityCulling> keepCull(rci.CullMode);
@@ -522,8 +588,25 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
     // Without materials (picks, depth-only passes) a childless object out of view leaves no trace
     // at all: it is passed over before anything else of it is looked at.
     const bool passOverUnseen = rci.SkipMaterials && (rci.CullMode == vcNone || rci.CullMode == vcInherited);
-    auto passedOver = [&](TGLBaseSceneObject* child) {
-        return passOverUnseen && child->ChildCount() == 0 && child->Unseen(rci);
+    // The kept spheres stand in for the children's own tests while nothing changes (drawing a
+    // child may change the scene: then the children's own tests take over again).
+    TChildSpheres::TSpheres spheres;
+    std::uint64_t spheresEpoch = 0;
+    if (passOverUnseen && last - first + 1 >= kKeptSpheresFrom && scene_ && scene_->DrawingWholeTree() &&
+        DrawsAtWorldTransforms(rci)) {
+        thread_local TChildSpheres kept;
+        spheres = kept.Of(*this, list, scene_);
+        spheresEpoch = BoundsEpoch();
+    }
+    // Whether child i is left out of this pass: not visible, or passed over.
+    auto skipped = [&](int i) {
+        if (spheres && BoundsEpoch() != spheresEpoch) spheres.reset();
+        if (spheres && (*spheres)[std::size_t(i)].w >= 0) {
+            const TVec4& s = (*spheres)[std::size_t(i)];
+            return SphereOutside({s.x, s.y, s.z}, s.w, rci.Clip.Volume);
+        }
+        TGLBaseSceneObject* child = list[i];
+        return !child->Visible() || (passOverUnseen && child->ChildCount() == 0 && child->Unseen(rci));
     };
     TScopedValue<TGLObjectsSorting> keepSort(rci.SortMode);
     if (objects_sorting_ != osInherited) rci.SortMode = objects_sorting_;
@@ -537,14 +620,14 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
     switch (rci.SortMode) {
     case osNone:
         for (int i = first; i <= last; ++i)
-            if (list[i]->Visible() && !passedOver(list[i])) list[i]->RenderNode(rci);
+            if (!skipped(i)) list[i]->RenderNode(rci);
         break;
     case osRenderFarthestFirst:
     case osRenderNearestFirst: {
         std::vector<TKeyed> sorted;
         sorted.reserve(last + 1);
         for (int i = first; i <= last; ++i)
-            if (list[i]->Visible() && !passedOver(list[i])) collect(sorted, list[i]);
+            if (!skipped(i)) collect(sorted, list[i]);
         std::sort(sorted.begin(), sorted.end(), byKey);
         if (rci.SortMode == osRenderFarthestFirst)
             for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) it->second->RenderNode(rci);
@@ -556,8 +639,8 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
         std::vector<TKeyed> blended;
         TOpaqueRun run(rci);
         for (int i = first; i <= last; ++i) {
+            if (skipped(i)) continue;
             TGLBaseSceneObject* child = list[i];
-            if (!child->Visible() || passedOver(child)) continue;
             if (child->IsTranslucent()) {
                 collect(blended, child);
             } else if (!run.Take(child)) {

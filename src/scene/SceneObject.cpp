@@ -1,6 +1,7 @@
 #include "scene/SceneObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "math/Exceptions.h"
@@ -39,6 +40,16 @@ void CheckNoCycle(const TGLBaseSceneObject* parent, const TGLBaseSceneObject* ch
 
 } // namespace
 
+namespace {
+
+std::atomic<std::uint64_t> g_bounds_epoch{0};
+
+} // namespace
+
+std::uint64_t TGLBaseSceneObject::BoundsEpoch() { return g_bounds_epoch.load(std::memory_order_relaxed); }
+
+void TGLBaseSceneObject::BoundsChanged() { g_bounds_epoch.fetch_add(1, std::memory_order_relaxed); }
+
 // ---- Construction and destruction ------------------------------------------------------------
 
 TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner)
@@ -49,6 +60,7 @@ TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner)
       pick_name_(NewPickName(this)) {}
 
 TGLBaseSceneObject::~TGLBaseSceneObject() {
+    BoundsChanged();
     TakeOutCameras();
     world_.reset();
     effects_.reset();
@@ -74,6 +86,7 @@ int TGLBaseSceneObject::IndexInParent() const {
 
 void TGLBaseSceneObject::AppendChild(TGLBaseSceneObject* child) {
     CheckNoCycle(this, child);
+    BoundsChanged();
     // Callers detach the child first; detaching here keeps a child from sitting in two lists.
     if (child->parent_) child->parent_->RemoveChild(child, false);
     if (scene_) scene_->RegisterLightsIn(child);
@@ -87,6 +100,7 @@ void TGLBaseSceneObject::AppendChild(TGLBaseSceneObject* child) {
 
 void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
     CheckNoCycle(this, child);
+    BoundsChanged();
     const int limit = ChildCount() - (child->parent_ == this ? 1 : 0);
     if (index < 0 || index > limit) RaiseListIndexError(index);
     if (!children_) children_ = std::make_unique<TChildList>();
@@ -101,6 +115,7 @@ void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
 
 void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildren) {
     if (!children_ || !child || child->parent_ != this) return;
+    BoundsChanged();
     if (scene_) scene_->UnregisterLightsIn(child);
     if (child->Owner() == this) RemoveComponent(child);
     children_->Remove(child);
@@ -154,6 +169,7 @@ void TGLBaseSceneObject::TakeOutCameras() {
 }
 
 void TGLBaseSceneObject::FreeAllChildren() {
+    BoundsChanged();
     TakeOutCameras();
     if (scene_) scene_->UnregisterLightsIn(this);
     while (TGLBaseSceneObject* last = children_ ? children_->Last() : nullptr) {
@@ -165,6 +181,7 @@ void TGLBaseSceneObject::FreeAllChildren() {
 
 void TGLBaseSceneObject::AttachToScene(TVantor* scene) {
     if (scene == scene_) return;
+    BoundsChanged();
     if (scene_) {
         ReleaseListsInTree();
         scene_->attached_.Remove(this);
@@ -445,6 +462,7 @@ void TGLBaseSceneObject::InvalidateTransform() {
 
 void TGLBaseSceneObject::InvalidateWorldTransforms() {
     if (changes_.Contains(cfWorld) && changes_.Contains(cfInverse)) return;
+    BoundsChanged();
     changes_.Include(cfWorld).Include(cfInverse);
     for (int i = 0; i < ChildCount(); ++i) Child(i)->InvalidateWorldTransforms();
 }
@@ -452,6 +470,7 @@ void TGLBaseSceneObject::InvalidateWorldTransforms() {
 // ---- Change handling -------------------------------------------------------------------------
 
 void TGLBaseSceneObject::SignalChange(TObject*) {
+    BoundsChanged();
     if (scene_ && !ChangesHeld()) scene_->SignalChange(this);
 }
 
@@ -504,6 +523,7 @@ void TGLBaseSceneObject::EmitGeometry(TRenderContextInfo&) {}
 bool TGLBaseSceneObject::SharedListKey(TSharedListKey&) const { return false; }
 
 void TGLBaseSceneObject::InvalidateGeometry() {
+    BoundsChanged();
     if (!changes_.Contains(cfGeometry)) {
         changes_.Include(cfGeometry);
         SignalChange(this);

@@ -189,6 +189,15 @@ public:
     // origin, is depth-tested, and drawing it changes no state but through the material: the
     // traversal then leaves it out where it cannot be seen. False here.
     virtual bool BoundedGeometry() const { return false; }
+    // A number that moves on whenever something a bounds test of an object may depend on
+    // changes anywhere: a transform, a geometry setting, visibility, axes, a list of children,
+    // the scene an object is in. What was worked out from bounds holds while it stays the same.
+    static std::uint64_t BoundsEpoch();
+    // The part of the unseen test (Unseen) that depends on the object alone: bounded geometry, no axes, may be
+    // culled, in a scene.
+    bool MayBeUnseen() const;
+    // The world sphere that Unseen tests: centre (x, y, z) and radius (w).
+    TVec4 WorldBoundingSphere();
     // True when the object may be drawn anywhere among its opaque siblings without changing the
     // picture (bounded geometry, an order-free material, no children, no axes); key tells equal
     // material states apart when asked for. False here.
@@ -277,6 +286,7 @@ private:
     static TGLBaseSceneObject* NewSceneObject(const TClassInfo& objectClass, TComponent* owner);
     static std::uint32_t NewPickName(TGLBaseSceneObject* object);
     static void DropPickName(std::uint32_t name);
+    static void BoundsChanged();
     void RebuildLocal();
     TGLBaseSceneObject* ParentFrame() const;
     void UpdateLocal() {

@@ -185,6 +185,24 @@ TEST(Application, XErrorsBecomeExceptions) {
         EXPECT_NE(trap.Message().find("BadWindow"), std::string::npos) << trap.Message();
         EXPECT_THROW(trap.Check("Mapping"), EXError);
     }
+    // A failure is seen whether or not an answered request follows it, and also after an earlier
+    // check of the same trap found nothing.
+    {
+        XErrorTrap trap;
+        XMapWindow(display, XWindow(0x1F00001));
+        XWindow root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border, &depth);
+        EXPECT_EQ(trap.ErrorCode(), BadWindow);
+        EXPECT_TRUE(trap.Failed());
+    }
+    {
+        XErrorTrap trap;
+        EXPECT_FALSE(trap.Failed());
+        XMapWindow(display, XWindow(0x1F00001));
+        EXPECT_TRUE(trap.Failed());
+    }
     // Outside a trap, an error made by a handler reaches the exception handler.
     std::string caught;
     Application().OnException = [&](TObject*, const std::exception& e) { caught = e.what(); };

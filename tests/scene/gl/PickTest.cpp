@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "materials/GLMaterial.h"
 #include "math/Exceptions.h"
@@ -129,6 +131,74 @@ TEST_F(PickTest, ARegionPickReportsWhatLiesInsideWhateverLiesAround) {
         for (int i = 0; i < 3; ++i) EXPECT_TRUE(hits->Item(i).SubNames.empty());
         EXPECT_LT(hits->Item(0).DepthMin, hits->Item(1).DepthMin);
         EXPECT_LT(hits->Item(1).DepthMin, hits->Item(2).DepthMin);
+    }
+}
+
+// Picks in a row of many cubes under one parent, each after a change of another kind: every pick
+// reports the scene as it is then, not as an earlier pick found it.
+TEST_F(PickTest, PicksInALargeSceneFollowEveryChangeBetweenThem) {
+    TSceneRig rig;
+    rig.Camera().Position()->SetAsPoint(0, 0, 30);
+    auto* row = rig.Add<TGLDummyCube>();
+    std::vector<TGLCube*> cubes;
+    for (int i = 0; i < 40; ++i) {
+        cubes.push_back(rig.Add<TGLCube>(row));
+        cubes.back()->Position()->SetAsPoint(2.0f * float(i - 20), 0, 0);
+    }
+    TGLCube* child = nullptr;
+    rig.Render();
+    const TPixel centre = PixelOf(rig.Buffer(), {0, 0, 0, 1});
+    auto hitsAtCentre = [&] {
+        const auto list = rig.Buffer().HitListAt({centre.x - 1, centre.y - 1, centre.x + 1, centre.y + 1}, 8);
+        std::vector<TGLBaseSceneObject*> hits;
+        for (int i = 0; i < list->Count(); ++i) hits.push_back(list->Hit(i));
+        return hits;
+    };
+    using THits = std::vector<TGLBaseSceneObject*>;
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        std::function<THits()> expected;
+    } steps[] = {
+        {"none", [] {}, [&] { return THits{cubes[20]}; }},
+        {"moved in front", [&] { cubes[5]->Position()->SetAsPoint(0, 0, 2); },
+         [&] { return THits{cubes[5], cubes[20]}; }},
+        {"hidden", [&] { cubes[5]->SetVisible(false); }, [&] { return THits{cubes[20]}; }},
+        {"shown again", [&] { cubes[5]->SetVisible(true); }, [&] { return THits{cubes[5], cubes[20]}; }},
+        {"moved away", [&] { cubes[5]->Position()->SetAsPoint(-30, 0, 0); }, [&] { return THits{cubes[20]}; }},
+        {"grown", [&] {
+             cubes[19]->SetCubeWidth(5);
+             cubes[19]->SetCubeDepth(3);
+         }, [&] { return THits{cubes[19], cubes[20]}; }},
+        {"shrunk", [&] {
+             cubes[19]->SetCubeWidth(1);
+             cubes[19]->SetCubeDepth(1);
+         }, [&] { return THits{cubes[20]}; }},
+        {"parent moved", [&] { row->Position()->SetAsPoint(2, 0, 0); }, [&] { return THits{cubes[19]}; }},
+        {"parent scaled", [&] { row->Scale()->SetValue({0.5f, 1, 1, 0}); }, [&] { return THits{cubes[18]}; }},
+        {"parent back", [&] {
+             row->Position()->SetAsPoint(0, 0, 0);
+             row->Scale()->SetValue({1, 1, 1, 0});
+         }, [&] { return THits{cubes[20]}; }},
+        {"child added", [&] {
+             child = rig.Add<TGLCube>(cubes[25]);
+             child->Position()->SetAsPoint(-10, 0, 4);
+         }, [&] { return THits{child, cubes[20]}; }},
+        {"axes shown", [&] { cubes[22]->SetShowAxes(true); }, [&] { return THits{child, cubes[20], cubes[22]}; }},
+        {"removed", [&] {
+             delete child;
+             delete cubes[20];
+             cubes[22]->SetShowAxes(false);
+         }, [&] { return THits{}; }},
+        {"inserted", [&] {
+             cubes[20] = new TGLCube(&rig.Form());
+             row->InsertChild(3, cubes[20]);
+         }, [&] { return THits{cubes[20]}; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        EXPECT_EQ(hitsAtCentre(), step.expected());
     }
 }
 
