@@ -13,6 +13,7 @@
 #include "lists/VectorLists.h"
 #include "support/AddressSpaceLimit.h"
 #include "platform/Properties.h"
+#include "support/TempPath.h"
 
 using namespace vantor;
 
@@ -246,7 +247,7 @@ TEST(PersistentObject, ArchivesThroughStringsStreamsFilesAndClones) {
     EXPECT_EQ(copy.value, -70000);
     EXPECT_EQ(copy.name, "name");
 
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "vantor_archive_test.bin";
+    const std::filesystem::path file = test::TempPath("archive_test.bin");
     item.value = 12;
     item.SaveArchiveToFile(file.string());
     TArchiveItem fromFile;

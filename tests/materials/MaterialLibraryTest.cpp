@@ -14,6 +14,7 @@
 #include "platform/FormWriter.h"
 #include "platform/Properties.h"
 #include "scene/RenderContextInfo.h"
+#include "support/TempPath.h"
 
 using namespace vantor;
 using vantor::test::TCountingOwner;
@@ -238,9 +239,7 @@ TEST(GLMaterialLibrary, TexturePathsAreSplitTrimmedAndTerminated) {
 
 TEST(GLMaterialLibrary, TextureFilesAreLookedUpInTheTexturePaths) {
     namespace fs = std::filesystem;
-    std::string folder = "vantor-texpaths-";
-    folder += std::to_string(::getpid());
-    fs::path root = fs::temp_directory_path() / folder;
+    fs::path root = test::TempPath("texpaths");
     fs::create_directories(root / "a");
     fs::create_directories(root / "b");
     std::ofstream(root / "b" / "wood.png") << "x";

@@ -7,6 +7,7 @@
 #include "materials/GLMaterial.h"
 #include "materials/GLTexture.h"
 #include "materials/GLUtils.h"
+#include "support/TempPath.h"
 
 // Pixel buffers, texture images and texture properties that need no OpenGL.
 
@@ -27,9 +28,7 @@ std::unique_ptr<TGLBitmap32> Filled(int width, int height, std::uint8_t r, std::
     return result;
 }
 
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("vantor-" + name)).string();
-}
+std::string TempPath(const std::string& name) { return test::TempPath(name).string(); }
 
 TEST(Bitmap32, TablesAndChannelSteps) {
     const std::uint8_t* table = SqrtTable();

@@ -6,6 +6,7 @@
 #include "materials/GLMaterialLibrary.h"
 #include "mesh/ApplicationFileIO.h"
 #include "mesh/GLBaseMesh.h"
+#include "support/TempPath.h"
 
 using namespace vantor;
 
@@ -93,7 +94,7 @@ TEST(FreeFormTest, LibraryReferences) {
 }
 
 TEST(FreeFormTest, MeshFilesSaveLoadAndFail) {
-    const std::string name = (std::filesystem::temp_directory_path() / "vantor_free_form.vtrm").string();
+    const std::string name = test::TempPath("free_form.vtrm").string();
     TGLFreeForm source(nullptr);
     TMeshObject* m = AddTriangles(source, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     m->SetMode(mlFaceGroups);

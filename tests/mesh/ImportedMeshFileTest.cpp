@@ -20,6 +20,7 @@
 #include "mesh/GLFileAssimp.h"
 #include "mesh/GLVectorFileObjects.h"
 #include "platform/Graphics.h"
+#include "support/TempPath.h"
 
 using namespace vantor;
 
@@ -28,8 +29,7 @@ namespace {
 class ImportedMeshFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("vantor_import_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = test::TempPath(std::string("import-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }

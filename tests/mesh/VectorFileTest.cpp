@@ -6,6 +6,7 @@
 #include "mesh/ApplicationFileIO.h"
 #include "mesh/GLBaseMesh.h"
 #include "support/AddressSpaceLimit.h"
+#include "support/TempPath.h"
 
 using namespace vantor;
 
@@ -69,7 +70,8 @@ TEST(VectorFileTest, OwnerMustBeAMesh) {
 }
 
 TEST(VectorFileTest, NativeFileRoundTripAndMissingFile) {
-    const std::string name = (std::filesystem::temp_directory_path() / "vantor_mesh_test.vtrm").string();
+    const std::filesystem::path path = test::TempPath("mesh_test.vtrm");
+    const std::string name = path.string();
     TGLFreeForm source(nullptr);
     TMeshObject* m = TMeshObject::CreateInList(&source.Meshes());
     m->SetMode(mlFaceGroups);
@@ -77,7 +79,7 @@ TEST(VectorFileTest, NativeFileRoundTripAndMissingFile) {
     TFGVertexIndexList::CreateInList(&m->FaceGroups())->VertexIndices().Add3(0, 1, 2);
     const auto writer = FindFormatForFile(name).NewFile(&source);
     writer->SaveToFile(name);
-    EXPECT_EQ(writer->ResourceName(), "vantor_mesh_test.vtrm");
+    EXPECT_EQ(writer->ResourceName(), path.filename().string());
 
     TGLFreeForm loaded(nullptr);
     FindFormatForFile(name).NewFile(&loaded)->LoadFromFile(name);

@@ -12,6 +12,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Properties.h"
 #include "support/AddressSpaceLimit.h"
+#include "support/TempPath.h"
 
 namespace vantor {
 namespace {
@@ -229,9 +230,8 @@ TEST(Graphics, CorruptPngAndJpegAreRefusedAndNameTheFile) {
         {"garbage jpeg", std::string(100, 'x'), "jpeg"},
         {"empty jpeg", "", "jpg"},
     };
-    auto dir = std::filesystem::temp_directory_path();
     for (const Row& row : rows) {
-        std::string path = (dir / (std::string("vantor-hostile.") + row.extension)).string();
+        std::string path = test::TempPath("hostile." + row.extension).string();
         { std::ofstream(path, std::ios::binary) << row.bytes; }
         TPicture picture;
         picture.SetGraphic(&png);
