@@ -95,7 +95,7 @@ void* TBlockPool::Allocate(std::size_t bytes) {
 
 void TBlockPool::Release(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
-    if (!kPooled || bytes == 0 || bytes > kLargest) return ::operator delete(block, bytes);
+    if (!kPooled || bytes == 0 || bytes > kLargest) return ::operator delete(block);
     Pool().Release(block, bytes);
 }
 
