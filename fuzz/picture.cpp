@@ -26,8 +26,8 @@ bool ClaimsAHugeBitmap(const std::uint8_t* file, std::size_t size) {
         return v;
     };
     const bool core = le(14, 4) == 12;
-    const std::int64_t width = core ? le(18, 2) : std::int32_t(le(18, 4));
-    const std::int64_t height = core ? le(20, 2) : std::int32_t(le(22, 4));
+    const std::int64_t width = core ? std::int64_t{le(18, 2)} : std::int64_t{std::int32_t(le(18, 4))};
+    const std::int64_t height = core ? std::int64_t{le(20, 2)} : std::int64_t{std::int32_t(le(22, 4))};
     return std::llabs(width) * std::llabs(height) > (std::int64_t{1} << 20);
 }
 
