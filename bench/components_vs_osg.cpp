@@ -244,6 +244,8 @@ void OsgFirstFrame(benchmark::State& state) {
         state.PauseTiming();
         auto viewer = std::make_unique<osgViewer::Viewer>();
         osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
+        traits->readDISPLAY();
+        traits->setUndefinedScreenDetailsToDefaultScreen();
         traits->width = kFrameSize;
         traits->height = kFrameSize;
         traits->pbuffer = true;
