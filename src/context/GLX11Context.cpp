@@ -311,15 +311,25 @@ std::vector<__GLXFBConfigRec*> TGLX11Context::AskConfigs(int maximum) {
     // closest to the one asked for, keeping the server's order otherwise.
     int wantColor = ChannelBits(ColorBitCount()) * 3;
     int wantDepth = Attribute(GLX_DEPTH_SIZE);
-    auto key = [&](GLXFBConfig c) {
+    // Each key is read once: asking a configuration for an attribute is not free.
+    struct TRanked {
+        std::pair<int, int> key;
+        GLXFBConfig config;
+    };
+    std::vector<TRanked> ranked;
+    ranked.reserve(configs.size());
+    for (GLXFBConfig c : configs) {
         int rgb = ConfigAttrib(c, GLX_RED_SIZE) + ConfigAttrib(c, GLX_GREEN_SIZE) +
                   ConfigAttrib(c, GLX_BLUE_SIZE);
-        return std::pair(wantColor ? std::abs(rgb - wantColor) : 0,
-                         std::abs(ConfigAttrib(c, GLX_DEPTH_SIZE) - wantDepth));
-    };
-    std::stable_sort(configs.begin(), configs.end(),
-                     [&](GLXFBConfig a, GLXFBConfig b) { return key(a) < key(b); });
-    if (int(configs.size()) > maximum) configs.resize(maximum);
+        ranked.push_back({{wantColor ? std::abs(rgb - wantColor) : 0,
+                           std::abs(ConfigAttrib(c, GLX_DEPTH_SIZE) - wantDepth)},
+                          c});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const TRanked& a, const TRanked& b) { return a.key < b.key; });
+    size_t kept = std::min(ranked.size(), size_t(std::max(maximum, 0)));
+    configs.clear();
+    for (size_t i = 0; i < kept; ++i) configs.push_back(ranked[i].config);
     return configs;
 }
 

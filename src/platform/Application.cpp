@@ -123,9 +123,21 @@ void TApplication::ReleaseForm(TForm* form) { PostMessage(form->Handle(), CM_REL
 
 void TApplication::Run() {
     Initialize();
-    if (main_form_) main_form_->Show();
+    if (main_form_) {
+        main_form_->Show();
+        PaintShownWindows();
+    }
     while (!terminated_) HandleMessage();
     DestroyForms();
+}
+
+void TApplication::PaintShownWindows() {
+    if (terminated_) return;
+    // Once the server has handled the map it has sent the exposures (when nothing redirects the
+    // map): the windows are painted before any queued message, as a window updated on showing.
+    XSync(XDisplay::Get(), False);
+    ProcessXEvents();
+    ProcessPaints();
 }
 
 void TApplication::Terminate() {

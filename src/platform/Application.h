@@ -173,6 +173,8 @@ private:
     bool ProcessTimers();
     bool ProcessPosted();
     bool ProcessPaints();
+    // Paints what showing the main form has exposed, without waiting for queued messages.
+    void PaintShownWindows();
     void Dispatch(TMessage& message);
     void DispatchGuarded(TMessage& message);
     // Whether an X error came from a request on one of our windows that another client destroyed.

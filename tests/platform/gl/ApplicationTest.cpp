@@ -251,8 +251,8 @@ TEST(Application, ExceptionDisplayShowsTheMessageAndTheProgramGoesOn) {
 // Runs last: Run ends the application's loop for good.
 TEST(Application, RunIdlesUntilTheMainFormClosesAndFreesIt) {
     bool created = false, destroyed = false, child_destroyed = false, owned_destroyed = false;
-    struct Child : TWinControl {
-        using TWinControl::TWinControl;
+    struct Child : PaintCounter {
+        using PaintCounter::PaintCounter;
         bool* flag = nullptr;
         ~Child() override { *flag = true; }
     };
@@ -271,9 +271,15 @@ TEST(Application, RunIdlesUntilTheMainFormClosesAndFreesIt) {
     main->SetBounds(60, 60, 200, 100);
     auto* child = new Child(main);
     child->SetParent(main);
+    child->SetBounds(10, 10, 50, 50);
     child->flag = &child_destroyed;
     (new Owned(main))->flag = &owned_destroyed;
     main->OnDestroy = [&](TObject*) { destroyed = true; };
+
+    // Showing the main form paints it before any message that was queued already is handled.
+    int paints_before_queued = -1;
+    TMessageWindow queued([&](TMessage&) { paints_before_queued = child->paints; });
+    Application().PostMessage(queued.Handle(), WM_USER);
 
     int idles = 0;
     Application().OnIdle = [&](TObject*, bool& done) {
@@ -284,6 +290,7 @@ TEST(Application, RunIdlesUntilTheMainFormClosesAndFreesIt) {
     Application().Run();
     Application().OnIdle = nullptr;
     EXPECT_GE(idles, 50);
+    EXPECT_EQ(paints_before_queued, 1);
     EXPECT_TRUE(Application().Terminated());
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(child_destroyed);
