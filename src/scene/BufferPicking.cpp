@@ -58,6 +58,12 @@ void TVantorBuffer::CollectHits(const TPickRect& rect, TGLPickList* list, int ex
     if (!context_) return;
     TScopedValue<bool> rendering(rendering_, true);
     auto current = CurrentContext(*context_);
+    // A selection pass writes no pixels: without a colour buffer to draw to, its flush has no
+    // picture to hand on (a single-buffered surface would otherwise go to the server again).
+    GLint drawBuffer = GL_NONE;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    glDrawBuffer(GL_NONE);
+    TScopeExit restoreDrawBuffer([drawBuffer] { glDrawBuffer(GLenum(drawBuffer)); });
     TScopedValue<TMat4> projection(projection_);
     TexCoordDispatch.MapTexCoordsNull();
     model_view_stack_.clear();

@@ -62,6 +62,13 @@ TEST_F(PickTest, EachObjectAnswersAtItsCentreAndTheBackgroundAnswersNone) {
     demo.PickAt(demo.cube);
     EXPECT_EQ(std::memcmp(&projection, &demo.Buffer().ProjectionTransform(), sizeof projection), 0);
     EXPECT_EQ(demo.Buffer().FramesDrawn(), frames);
+    // The frame after a pick draws as any other: the cube in the middle, then hidden, leaves the
+    // background there.
+    const int x = 633 / 2, y = 501 / 2;
+    EXPECT_FALSE(Near(PixelAt(demo.rig.Render(), x, y), ViewerBackground(), 8));
+    demo.PickAt(demo.cube);
+    demo.cube->SetVisible(false);
+    EXPECT_TRUE(Near(PixelAt(demo.rig.Render(), x, y), ViewerBackground(), 2));
 }
 
 TEST_F(PickTest, TheNearerOfTwoOverlappingObjectsWins) {
