@@ -184,17 +184,17 @@ void TGLContext::CheckNotInUse() const {
     if (IsInUse()) throw EGLContext("Cannot alter an active context");
 }
 
-void TGLContext::SetColorBitCount(int32_t v) { CheckNotInUse(); colorBits_ = v; }
-void TGLContext::SetAlphaBitCount(int32_t v) { CheckNotInUse(); alphaBits_ = v; }
-void TGLContext::SetDepthBitCount(int32_t v) { CheckNotInUse(); depthBits_ = v; }
-void TGLContext::SetStencilBitCount(int32_t v) { CheckNotInUse(); stencilBits_ = v; }
-void TGLContext::SetAccumBitCount(int32_t v) { CheckNotInUse(); accumBits_ = v; }
-void TGLContext::SetAuxBufferCount(int32_t v) { CheckNotInUse(); auxBuffers_ = v; }
+void TGLContext::SetColorBitCount(int32_t v) { CheckNotInUse(); color_bits_ = v; }
+void TGLContext::SetAlphaBitCount(int32_t v) { CheckNotInUse(); alpha_bits_ = v; }
+void TGLContext::SetDepthBitCount(int32_t v) { CheckNotInUse(); depth_bits_ = v; }
+void TGLContext::SetStencilBitCount(int32_t v) { CheckNotInUse(); stencil_bits_ = v; }
+void TGLContext::SetAccumBitCount(int32_t v) { CheckNotInUse(); accum_bits_ = v; }
+void TGLContext::SetAuxBufferCount(int32_t v) { CheckNotInUse(); aux_buffers_ = v; }
 void TGLContext::SetAntialias(TGLAntiAliasing v) { CheckNotInUse(); antialias_ = v; }
 void TGLContext::SetContextFlags(TGLContextFlags v) { CheckNotInUse(); flags_ = v; }
 
 void TGLContext::AfterCreate() {
-    shareGroup_.push_back(this);
+    share_group_.push_back(this);
     if (manager_) manager_->NoteContextCreated(this);
 }
 
@@ -214,15 +214,15 @@ void TGLContext::CreateOffscreen(TGLDevice outputDevice, int width, int height) 
 
 void TGLContext::JoinShareGroup(TGLContext* other) {
     if (!HasPlatformContext()) throw EGLContext("Context not created");
-    if (Contains(shareGroup_, other)) return;
+    if (Contains(share_group_, other)) return;
     PlatformShareLists(other);
-    shareGroup_.push_back(other);
+    share_group_.push_back(other);
     SyncShareGroup();
 }
 
 void TGLContext::SyncShareGroup() {
-    for (TGLContext* member : shareGroup_)
-        if (member != this) member->shareGroup_ = shareGroup_;
+    for (TGLContext* member : share_group_)
+        if (member != this) member->share_group_ = share_group_;
 }
 
 void TGLContext::ForgetInOtherGroups() {
@@ -231,12 +231,12 @@ void TGLContext::ForgetInOtherGroups() {
     TGLContextManager* registry = ContextManager();
     if (!registry) return;
     const std::vector<TGLContext*>& all = registry->LockContexts();
-    for (TGLContext* other : all) Erase(other->shareGroup_, this);
+    for (TGLContext* other : all) Erase(other->share_group_, this);
     registry->UnlockContexts();
 }
 
 TGLContext* TGLContext::FirstSharingContext() const {
-    for (TGLContext* member : shareGroup_)
+    for (TGLContext* member : share_group_)
         if (member != this) return member;
     return nullptr;
 }
@@ -305,9 +305,9 @@ void TGLContext::ReleaseContext() {
         }
         handles_.clear();
         if (manager_) manager_->NoteContextDestroyed(this);
-        Erase(shareGroup_, this);
+        Erase(share_group_, this);
         SyncShareGroup();
-        shareGroup_.clear();
+        share_group_.clear();
         ForgetInOtherGroups();
         SetCurrentState(false);
         PlatformDestroy();

@@ -121,12 +121,12 @@ public:
     TGLContext(const TGLContext&) = delete;
     TGLContext& operator=(const TGLContext&) = delete;
 
-    int32_t ColorBitCount() const { return colorBits_; }
-    int32_t AlphaBitCount() const { return alphaBits_; }
-    int32_t DepthBitCount() const { return depthBits_; }
-    int32_t StencilBitCount() const { return stencilBits_; }
-    int32_t AccumBitCount() const { return accumBits_; }
-    int32_t AuxBufferCount() const { return auxBuffers_; }
+    int32_t ColorBitCount() const { return color_bits_; }
+    int32_t AlphaBitCount() const { return alpha_bits_; }
+    int32_t DepthBitCount() const { return depth_bits_; }
+    int32_t StencilBitCount() const { return stencil_bits_; }
+    int32_t AccumBitCount() const { return accum_bits_; }
+    int32_t AuxBufferCount() const { return aux_buffers_; }
     TGLAntiAliasing Antialias() const { return antialias_; }
     TGLContextFlags ContextFlags() const { return flags_; }
     // The setters refuse changes while the context is current ("Cannot alter an active context").
@@ -142,7 +142,7 @@ public:
     TGLContextManager* OwnerManager() const { return manager_; }
     void SetOwnerManager(TGLContextManager* manager) { manager_ = manager; }
     int32_t ActivationDepth() const { return depth_; }
-    const std::vector<TGLContext*>& ShareGroup() const { return shareGroup_; }
+    const std::vector<TGLContext*>& ShareGroup() const { return share_group_; }
     const std::vector<TGLContextHandle*>& AllocatedHandles() const { return handles_; }
     TGLRasterizerKind RasterizerKind() const { return rasterizer_; }
 
@@ -184,17 +184,17 @@ private:
     void ForgetInOtherGroups();
     void AfterCreate();
 
-    int32_t colorBits_ = 32;
-    int32_t alphaBits_ = 0;
-    int32_t depthBits_ = 0;
-    int32_t stencilBits_ = 0;
-    int32_t accumBits_ = 0;
-    int32_t auxBuffers_ = 0;
+    int32_t color_bits_ = 32;
+    int32_t alpha_bits_ = 0;
+    int32_t depth_bits_ = 0;
+    int32_t stencil_bits_ = 0;
+    int32_t accum_bits_ = 0;
+    int32_t aux_buffers_ = 0;
     TGLAntiAliasing antialias_ = aaDefault;
     TGLContextFlags flags_;
     TGLContextManager* manager_ = nullptr;
     int32_t depth_ = 0;
-    std::vector<TGLContext*> shareGroup_;
+    std::vector<TGLContext*> share_group_;
     std::vector<TGLContextHandle*> handles_;
     TGLRasterizerKind rasterizer_ = rkUnknown;
     bool releasing_ = false;

@@ -28,30 +28,30 @@ bool SameRGB(const TVec4& a, const TVec4& b) { return std::memcmp(&a, &b, 12) ==
 } // namespace
 
 void TGLStateCache::EnableCap(TGLCapability cap) {
-    if (enabledCaps_.Contains(cap)) return;
-    enabledCaps_.Include(cap);
+    if (enabled_caps_.Contains(cap)) return;
+    enabled_caps_.Include(cap);
     glEnable(kCapabilityEnums[cap]);
 }
 
 void TGLStateCache::DisableCap(TGLCapability cap) {
-    if (!enabledCaps_.Contains(cap)) return;
-    enabledCaps_.Exclude(cap);
+    if (!enabled_caps_.Contains(cap)) return;
+    enabled_caps_.Exclude(cap);
     glDisable(kCapabilityEnums[cap]);
 }
 
 void TGLStateCache::ApplyPolygonMode(GLenum face, GLenum mode) {
     switch (face) {
     case GL_FRONT:
-        if (mode == polygonModeFront_) return;
-        polygonModeFront_ = mode;
+        if (mode == polygon_mode_front_) return;
+        polygon_mode_front_ = mode;
         break;
     case GL_BACK:
-        if (mode == polygonModeBack_) return;
-        polygonModeBack_ = mode;
+        if (mode == polygon_mode_back_) return;
+        polygon_mode_back_ = mode;
         break;
     case GL_FRONT_AND_BACK:
-        if (mode == polygonModeFront_ && mode == polygonModeBack_) return;
-        polygonModeFront_ = polygonModeBack_ = mode;
+        if (mode == polygon_mode_front_ && mode == polygon_mode_back_) return;
+        polygon_mode_front_ = polygon_mode_back_ = mode;
         break;
     default:
         return;
@@ -60,18 +60,18 @@ void TGLStateCache::ApplyPolygonMode(GLenum face, GLenum mode) {
 }
 
 void TGLStateCache::ForgetPolygonModes() {
-    polygonModeFront_ = 0;
-    polygonModeBack_ = 0;
+    polygon_mode_front_ = 0;
+    polygon_mode_back_ = 0;
 }
 
 void TGLStateCache::ApplyMaterialColors(GLenum face, const TVec4& emission, const TVec4& ambient,
                                         const TVec4& diffuse, const TVec4& specular,
                                         int shininess) {
     int i = FaceIndex(face);
-    TMaterialColors& cache = materialCache_[i];
-    if (shininess != shininessCache_[i]) {
+    TMaterialColors& cache = material_cache_[i];
+    if (shininess != shininess_cache_[i]) {
         glMateriali(face, GL_SHININESS, shininess);
-        shininessCache_[i] = shininess;
+        shininess_cache_[i] = shininess;
     }
     if (!SameRGB(cache.emission, emission)) {
         glMaterialfv(face, GL_EMISSION, &emission.x);
@@ -92,7 +92,7 @@ void TGLStateCache::ApplyMaterialColors(GLenum face, const TVec4& emission, cons
 }
 
 void TGLStateCache::ApplyDiffuseAlpha(GLenum face, float alpha) {
-    TVec4& diffuse = materialCache_[FaceIndex(face)].diffuse;
+    TVec4& diffuse = material_cache_[FaceIndex(face)].diffuse;
     if (diffuse.w == alpha) return;
     diffuse.w = alpha;
     glMaterialfv(face, GL_DIFFUSE, &diffuse.x);
@@ -108,44 +108,44 @@ void TGLStateCache::RestoreDefaultMaterial() {
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
     glMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 0);
     // A colour no caller sends (every float 0x7F7F7F7F): the next request reaches OpenGL.
-    std::memset(materialCache_, 0x7F, sizeof materialCache_);
-    shininessCache_[0] = shininessCache_[1] = 0;
+    std::memset(material_cache_, 0x7F, sizeof material_cache_);
+    shininess_cache_[0] = shininess_cache_[1] = 0;
 }
 
 void TGLStateCache::BindTextureCached(int slot, GLenum target, GLuint name) {
     Assert(slot >= 0 && slot < 8, "GLState", "BindTextureCached: slot outside 0..7");
-    if (boundTextures_[slot] == name) return;
+    if (bound_textures_[slot] == name) return;
     glBindTexture(target, name);
-    boundTextures_[slot] = name;
+    bound_textures_[slot] = name;
 }
 
 void TGLStateCache::ForgetTextureBindings() {
-    for (GLuint& name : boundTextures_) name = 0xFFFFFFFF;
+    for (GLuint& name : bound_textures_) name = 0xFFFFFFFF;
 }
 
 void TGLStateCache::LoadTextureMatrix(const TMat4& m) {
-    textureMatrixIsIdentity_ = false;
+    texture_matrix_is_identity_ = false;
     glMatrixMode(GL_TEXTURE);
     glLoadMatrixf(m.data());
     glMatrixMode(GL_MODELVIEW);
 }
 
 void TGLStateCache::RestoreTextureMatrix() {
-    if (textureMatrixIsIdentity_) return;
+    if (texture_matrix_is_identity_) return;
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
-    textureMatrixIsIdentity_ = true;
+    texture_matrix_is_identity_ = true;
 }
 
 void TGLStateCache::FlipFrontFace() {
-    frontFaceIsCCW_ = !frontFaceIsCCW_;
-    glFrontFace(frontFaceIsCCW_ ? GL_CCW : GL_CW);
+    front_face_is_ccw_ = !front_face_is_ccw_;
+    glFrontFace(front_face_is_ccw_ ? GL_CCW : GL_CW);
 }
 
 void TGLStateCache::RestoreFrontFace() {
     glFrontFace(GL_CCW);
-    frontFaceIsCCW_ = true;
+    front_face_is_ccw_ = true;
 }
 
 void TGLStateCache::RestoreDefaults() {

@@ -38,12 +38,12 @@ public:
 
     void EnableCap(TGLCapability cap);
     void DisableCap(TGLCapability cap);
-    TGLCapabilities EnabledCaps() const { return enabledCaps_; }
+    TGLCapabilities EnabledCaps() const { return enabled_caps_; }
 
     void ApplyPolygonMode(GLenum face, GLenum mode);
     void ForgetPolygonModes();
-    GLenum PolygonModeFront() const { return polygonModeFront_; }
-    GLenum PolygonModeBack() const { return polygonModeBack_; }
+    GLenum PolygonModeFront() const { return polygon_mode_front_; }
+    GLenum PolygonModeBack() const { return polygon_mode_back_; }
 
     // face is GL_FRONT or GL_BACK; shininess 0..128.
     void ApplyMaterialColors(GLenum face, const TVec4& emission, const TVec4& ambient,
@@ -51,34 +51,34 @@ public:
     void ApplyDiffuseAlpha(GLenum face, float alpha);
     void RestoreDefaultMaterial();
     // The cached colours of GL_FRONT (0) or GL_BACK (1), and the cached shininess.
-    const TMaterialColors& MaterialCache(int faceIndex) const { return materialCache_[faceIndex]; }
-    int ShininessCache(int faceIndex) const { return shininessCache_[faceIndex]; }
+    const TMaterialColors& MaterialCache(int faceIndex) const { return material_cache_[faceIndex]; }
+    int ShininessCache(int faceIndex) const { return shininess_cache_[faceIndex]; }
 
     // slot 0..7 only picks the cache entry: the caller activates the matching unit itself.
     void BindTextureCached(int slot, GLenum target, GLuint name);
     void ForgetTextureBindings();
-    GLuint BoundTexture(int slot) const { return boundTextures_[slot]; }
+    GLuint BoundTexture(int slot) const { return bound_textures_[slot]; }
 
     void LoadTextureMatrix(const TMat4& m);
     void RestoreTextureMatrix();
-    bool TextureMatrixIsIdentity() const { return textureMatrixIsIdentity_; }
+    bool TextureMatrixIsIdentity() const { return texture_matrix_is_identity_; }
 
     void FlipFrontFace();
     void RestoreFrontFace();
-    bool FrontFaceIsCCW() const { return frontFaceIsCCW_; }
+    bool FrontFaceIsCCW() const { return front_face_is_ccw_; }
 
     // ForgetPolygonModes, RestoreDefaultMaterial, ForgetTextureBindings, RestoreFrontFace.
     void RestoreDefaults();
 
 private:
-    TMaterialColors materialCache_[2] = {};
-    int32_t shininessCache_[2] = {0, 0};
-    TGLCapabilities enabledCaps_;
-    GLuint boundTextures_[8] = {};
-    GLenum polygonModeFront_ = 0;
-    GLenum polygonModeBack_ = 0;
-    bool frontFaceIsCCW_ = true;
-    bool textureMatrixIsIdentity_ = true;
+    TMaterialColors material_cache_[2] = {};
+    int32_t shininess_cache_[2] = {0, 0};
+    TGLCapabilities enabled_caps_;
+    GLuint bound_textures_[8] = {};
+    GLenum polygon_mode_front_ = 0;
+    GLenum polygon_mode_back_ = 0;
+    bool front_face_is_ccw_ = true;
+    bool texture_matrix_is_identity_ = true;
 };
 
 } // namespace vantor

@@ -253,27 +253,27 @@ void TGLX11Context::Discover() {
 }
 
 void TGLX11Context::SetAttribute(int attribute, int value) {
-    for (size_t i = 0; i + 1 < intAttributes_.size(); i += 2) {
-        if (intAttributes_[i] == attribute) {
-            intAttributes_[i + 1] = value;
+    for (size_t i = 0; i + 1 < int_attributes_.size(); i += 2) {
+        if (int_attributes_[i] == attribute) {
+            int_attributes_[i + 1] = value;
             return;
         }
     }
-    intAttributes_.insert(intAttributes_.end() - 1, {attribute, value});
+    int_attributes_.insert(int_attributes_.end() - 1, {attribute, value});
 }
 
 void TGLX11Context::RemoveAttribute(int attribute) {
-    for (size_t i = 0; i + 1 < intAttributes_.size(); i += 2) {
-        if (intAttributes_[i] == attribute) {
-            intAttributes_.erase(intAttributes_.begin() + i, intAttributes_.begin() + i + 2);
+    for (size_t i = 0; i + 1 < int_attributes_.size(); i += 2) {
+        if (int_attributes_[i] == attribute) {
+            int_attributes_.erase(int_attributes_.begin() + i, int_attributes_.begin() + i + 2);
             return;
         }
     }
 }
 
 int TGLX11Context::Attribute(int attribute) const {
-    for (size_t i = 0; i + 1 < intAttributes_.size(); i += 2)
-        if (intAttributes_[i] == attribute) return intAttributes_[i + 1];
+    for (size_t i = 0; i + 1 < int_attributes_.size(); i += 2)
+        if (int_attributes_[i] == attribute) return int_attributes_[i + 1];
     return 0;
 }
 
@@ -292,11 +292,11 @@ int ChannelBits(int colorBits) {
 
 std::vector<__GLXFBConfigRec*> TGLX11Context::AskConfigs(int maximum) {
     int count = 0;
-    GLXFBConfig* found = glXChooseFBConfig(Dpy(), XDisplay::Screen(), intAttributes_.data(), &count);
+    GLXFBConfig* found = glXChooseFBConfig(Dpy(), XDisplay::Screen(), int_attributes_.data(), &count);
     std::vector<GLXFBConfig> configs;
     for (int i = 0; found && i < count; ++i) {
         GLXFBConfig c = found[i];
-        if (visualFilter_ && static_cast<unsigned long>(ConfigAttrib(c, GLX_VISUAL_ID)) != visualFilter_) continue;
+        if (visual_filter_ && static_cast<unsigned long>(ConfigAttrib(c, GLX_VISUAL_ID)) != visual_filter_) continue;
         if (Attribute(GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT && ConfigAttrib(c, GLX_VISUAL_ID) == 0)
             continue;
         // Single-buffered pixel buffers with alpha make the software rasterizer fail inside the
@@ -334,8 +334,8 @@ std::vector<__GLXFBConfigRec*> TGLX11Context::AskConfigs(int maximum) {
 }
 
 std::vector<__GLXFBConfigRec*> TGLX11Context::ChooseConfigs(int drawableBit, unsigned long visualId) {
-    visualFilter_ = visualId;
-    intAttributes_ = {0};
+    visual_filter_ = visualId;
+    int_attributes_ = {0};
     SetAttribute(GLX_DRAWABLE_TYPE, drawableBit);
     if (drawableBit == GLX_WINDOW_BIT) {
         SetAttribute(GLX_X_RENDERABLE, True);
@@ -447,8 +447,8 @@ void TGLX11Context::Adopt(__GLXFBConfigRec* config, __GLXcontextRec* context,
     drawable_ = drawable;
     pbuffer_ = pbuffer;
     device_ = device;
-    configId_ = ConfigAttrib(config, GLX_FBCONFIG_ID);
-    doubleBuffered_ = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
+    config_id_ = ConfigAttrib(config, GLX_FBCONFIG_ID);
+    double_buffered_ = ConfigAttrib(config, GLX_DOUBLEBUFFER) != 0;
 }
 
 void TGLX11Context::PlatformCreate(TGLDevice outputDevice) {
@@ -562,7 +562,7 @@ void TGLX11Context::PlatformActivate() {
         glXMakeContextCurrent(Dpy(), None, None, nullptr);
         throw EGLContext(FormatActivationError(code, text));
     }
-    DiscoverOnActivation(configId_);
+    DiscoverOnActivation(config_id_);
     if ((Antialias() == aa2xHQ || Antialias() == aa4xHQ) && MultisampleSupported() &&
         GLCaps.NV_multisample_filter_hint)
         glHint(GL_MULTISAMPLE_FILTER_HINT_NV, GL_NICEST);
@@ -599,13 +599,13 @@ void TGLX11Context::PlatformDestroy() {
     context_ = nullptr;
     drawable_ = 0;
     device_ = 0;
-    configId_ = 0;
+    config_id_ = 0;
     ReleaseRoot();
     if (failed) throw EGLContext("Delete context failed");
 }
 
 void TGLX11Context::PresentFrame() {
-    if (!pbuffer_ && device_ && context_ && doubleBuffered_ &&
+    if (!pbuffer_ && device_ && context_ && double_buffered_ &&
         ContextFlags().Contains(cfDoubleBuffered))
         glXSwapBuffers(Dpy(), drawable_);
 }

@@ -40,10 +40,10 @@ public:
     unsigned long DrawableHandle() const { return drawable_; }
     unsigned long PbufferHandle() const { return pbuffer_; }
     // The GLX_FBCONFIG_ID of the chosen config (0 while no context exists).
-    int FrameBufferConfigId() const { return configId_; }
+    int FrameBufferConfigId() const { return config_id_; }
 
     // The attribute list of the last config choice: pairs ending with a single 0.
-    const std::vector<int>& IntAttributes() const { return intAttributes_; }
+    const std::vector<int>& IntAttributes() const { return int_attributes_; }
 
     // The visual of the config this context's request would choose for a window. The window
     // layer creates a viewer's window with it (and a colormap for it) so that the context can
@@ -84,10 +84,10 @@ private:
     unsigned long drawable_ = 0;
     unsigned long pbuffer_ = 0;
     TGLDevice device_ = 0;
-    int configId_ = 0;
-    bool doubleBuffered_ = false;
-    unsigned long visualFilter_ = 0;
-    std::vector<int> intAttributes_{0};
+    int config_id_ = 0;
+    bool double_buffered_ = false;
+    unsigned long visual_filter_ = 0;
+    std::vector<int> int_attributes_{0};
 };
 
 // The hidden root context every X11 context shares with (nullptr while no context exists).

@@ -97,11 +97,11 @@ TTexCoordDispatch TexCoordDispatch;
 TTexCoordDispatch::TTexCoordDispatch() : TTexCoordChannels(kNullChannels) { MapTexCoordsNull(); }
 
 void TTexCoordDispatch::Install(TMapTexCoordMode mode) {
-    if (batchDepth_ > 0) {
-        pendingMode_ = mode;
+    if (batch_depth_ > 0) {
+        pending_mode_ = mode;
         return;
     }
-    if (routeMode_ == mode) return;
+    if (route_mode_ == mode) return;
     const TTexCoordChannels* channels = &kNullChannels;
     switch (mode) {
     case mtcmMain: channels = &kMainChannels; break;
@@ -114,7 +114,7 @@ void TTexCoordDispatch::Install(TMapTexCoordMode mode) {
         Assert(GLCaps.ARB_multitexture && GLEntry.glActiveTextureARB &&
                    GLEntry.glClientActiveTextureARB,
                kUnit, "TexCoordDispatch: the routing needs multitexturing");
-    routeMode_ = mode;
+    route_mode_ = mode;
     static_cast<TTexCoordChannels&>(*this) = *channels;
 }
 
@@ -123,23 +123,23 @@ void TTexCoordDispatch::MapTexCoordsNull() { Install(mtcmNull); }
 void TTexCoordDispatch::MapTexCoordsMain() { Install(mtcmMain); }
 
 void TTexCoordDispatch::MapTexCoordsSecond() {
-    if (secondForbidden_)
+    if (second_forbidden_)
         MapTexCoordsNull();
     else
         Install(mtcmSecond);
 }
 
 void TTexCoordDispatch::MapTexCoordsDual() {
-    if (secondForbidden_)
+    if (second_forbidden_)
         MapTexCoordsMain();
     else
         Install(mtcmDual);
 }
 
 void TTexCoordDispatch::MapTexCoordsUnits(const std::vector<GLenum>& units) {
-    unitList_.clear();
+    unit_list_.clear();
     for (GLenum unit : units)
-        if (!(secondForbidden_ && unit == GL_TEXTURE1)) unitList_.push_back(unit);
+        if (!(second_forbidden_ && unit == GL_TEXTURE1)) unit_list_.push_back(unit);
     Install(mtcmArbitrary);
 }
 
@@ -155,13 +155,13 @@ void TTexCoordDispatch::AddTexCoordUnits(uint32_t mask) {
 }
 
 uint32_t TTexCoordDispatch::TexCoordUnitMask() const {
-    switch (batchDepth_ > 0 ? pendingMode_ : routeMode_) {
+    switch (batch_depth_ > 0 ? pending_mode_ : route_mode_) {
     case mtcmMain: return 1;
     case mtcmSecond: return 2;
     case mtcmDual: return 3;
     case mtcmArbitrary: {
         uint32_t mask = 0;
-        for (GLenum unit : unitList_)
+        for (GLenum unit : unit_list_)
             if (unit - GL_TEXTURE0 < 32) mask |= 1u << (unit - GL_TEXTURE0);
         return mask;
     }
@@ -171,13 +171,13 @@ uint32_t TTexCoordDispatch::TexCoordUnitMask() const {
 }
 
 void TTexCoordDispatch::BeginTexCoordBatch() {
-    if (batchDepth_++ == 0) pendingMode_ = routeMode_;
+    if (batch_depth_++ == 0) pending_mode_ = route_mode_;
 }
 
 void TTexCoordDispatch::EndTexCoordBatch() {
-    Assert(batchDepth_ > 0, kUnit, "EndTexCoordBatch: no batch is open");
-    if (--batchDepth_ != 0 || pendingMode_ == routeMode_) return;
-    switch (pendingMode_) {
+    Assert(batch_depth_ > 0, kUnit, "EndTexCoordBatch: no batch is open");
+    if (--batch_depth_ != 0 || pending_mode_ == route_mode_) return;
+    switch (pending_mode_) {
     case mtcmNull: MapTexCoordsNull(); break;
     case mtcmMain: MapTexCoordsMain(); break;
     case mtcmDual: MapTexCoordsDual(); break;

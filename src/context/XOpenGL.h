@@ -38,12 +38,12 @@ class TTexCoordDispatch : public TTexCoordChannels {
 public:
     TTexCoordDispatch();
 
-    TMapTexCoordMode RouteMode() const { return routeMode_; }
-    TMapTexCoordMode PendingMode() const { return pendingMode_; }
-    int BatchDepth() const { return batchDepth_; }
+    TMapTexCoordMode RouteMode() const { return route_mode_; }
+    TMapTexCoordMode PendingMode() const { return pending_mode_; }
+    int BatchDepth() const { return batch_depth_; }
     // Units reached by mtcmArbitrary, as GL_TEXTURE0 + n.
-    const std::vector<GLenum>& UnitList() const { return unitList_; }
-    bool SecondUnitForbidden() const { return secondForbidden_; }
+    const std::vector<GLenum>& UnitList() const { return unit_list_; }
+    bool SecondUnitForbidden() const { return second_forbidden_; }
 
     void MapTexCoordsNull();
     void MapTexCoordsMain();
@@ -59,17 +59,17 @@ public:
 
     void BeginTexCoordBatch();
     void EndTexCoordBatch();
-    void ForbidSecondUnit() { secondForbidden_ = true; }
-    void AllowSecondUnit() { secondForbidden_ = false; }
+    void ForbidSecondUnit() { second_forbidden_ = true; }
+    void AllowSecondUnit() { second_forbidden_ = false; }
 
 private:
     void Install(TMapTexCoordMode mode);
 
-    TMapTexCoordMode routeMode_ = mtcmUndefined;
-    TMapTexCoordMode pendingMode_ = mtcmUndefined;
-    int batchDepth_ = 0;
-    std::vector<GLenum> unitList_;
-    bool secondForbidden_ = false;
+    TMapTexCoordMode route_mode_ = mtcmUndefined;
+    TMapTexCoordMode pending_mode_ = mtcmUndefined;
+    int batch_depth_ = 0;
+    std::vector<GLenum> unit_list_;
+    bool second_forbidden_ = false;
 };
 
 // The dispatch of the process; its routing starts as mtcmNull.

@@ -77,7 +77,7 @@ float Slope(const TCubicSplineMatrix& m, float t) {
 
 TCubicSpline::TCubicSpline(const float* x, const float* y, const float* z, const float* w, int nodeCount)
     : x_(Coefficients(x, nodeCount)), y_(Coefficients(y, nodeCount)), z_(Coefficients(z, nodeCount)),
-      w_(Coefficients(w, nodeCount)), nodeCount_(nodeCount < 0 ? 0 : nodeCount) {}
+      w_(Coefficients(w, nodeCount)), node_count_(nodeCount < 0 ? 0 : nodeCount) {}
 
 float TCubicSpline::EvalX(float t) const { return Value(x_, t); }
 

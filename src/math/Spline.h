@@ -33,11 +33,11 @@ public:
     const TCubicSplineMatrix& YCoefficients() const { return y_; }
     const TCubicSplineMatrix& ZCoefficients() const { return z_; }
     const TCubicSplineMatrix& WCoefficients() const { return w_; }
-    int NodeCount() const { return nodeCount_; }
+    int NodeCount() const { return node_count_; }
 
 private:
     TCubicSplineMatrix x_, y_, z_, w_;
-    int nodeCount_;
+    int node_count_;
 };
 
 } // namespace vantor
