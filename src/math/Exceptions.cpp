@@ -2,9 +2,11 @@
 
 namespace vantor {
 
-EAssertionFailed::EAssertionFailed(std::string text, std::string unit)
-    : Exception(text + " (" + unit + ")"), text_(std::move(text)), unit_(std::move(unit)) {}
+EAssertionFailed::EAssertionFailed(std::string text, std::string unit, std::source_location where)
+    : Exception(text + " (" + unit + ")"), text_(std::move(text)), unit_(std::move(unit)), where_(where) {}
 
-void RaiseAssertion(const char* unit, const char* text) { throw EAssertionFailed(text, unit); }
+void RaiseAssertion(const char* unit, const char* text, std::source_location where) {
+    throw EAssertionFailed(text, unit, where);
+}
 
 } // namespace vantor

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "math/VectorGeometry.h"
+
 namespace vantor {
 
 TEST(Exceptions, AssertionCarriesTextAndUnit) {
@@ -15,6 +19,45 @@ TEST(Exceptions, AssertionCarriesTextAndUnit) {
         EXPECT_STREQ(e.what(), "Assertion failure (VectorGeometry)");
     }
     EXPECT_THROW(Assert(false, "Spline", "Unbalanced"), Exception);
+}
+
+namespace {
+std::source_location WhereItFired(void (*fire)()) {
+    try {
+        fire();
+    } catch (const EAssertionFailed& e) {
+        return e.Where();
+    }
+    ADD_FAILURE() << "no assertion failure";
+    return {};
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+} // namespace
+
+// The place is the caller of Assert (or RaiseAssertion), not the assertion helpers themselves:
+// here for a call in this file, and for one inside the engine.
+TEST(Exceptions, AssertionRecordsTheCallersPlace) {
+    static int line = 0;
+    std::source_location here = WhereItFired([] {
+        line = __LINE__ + 1;
+        Assert(false, "VectorGeometry", "Here");
+    });
+    EXPECT_EQ(here.line(), static_cast<std::uint_least32_t>(line));
+    EXPECT_STREQ(here.file_name(), __FILE__);
+
+    std::source_location raised = WhereItFired([] { RaiseAssertion("VectorGeometry"); });
+    EXPECT_STREQ(raised.file_name(), __FILE__);
+
+    std::source_location engine = WhereItFired([] {
+        float sines[4], cosines[3];
+        FillSinCosTable(sines, cosines, 0, 90);
+    });
+    EXPECT_TRUE(EndsWith(engine.file_name(), "src/math/Angles.cpp")) << engine.file_name();
+    EXPECT_NE(std::string(engine.function_name()).find("FillSinCosTable"), std::string::npos)
+        << engine.function_name();
 }
 
 } // namespace vantor
