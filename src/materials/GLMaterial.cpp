@@ -417,19 +417,11 @@ bool TGLMaterial::OrderFreeState(const TRenderContextInfo& rci, std::uint64_t* k
 }
 
 void TGLMaterial::SignalChange(TObject* /*sender*/) {
-    TPersistent* owner = Owner();
-    if (auto* object = dynamic_cast<TGLBaseSceneObject*>(owner))
-        object->SignalChange(this);
-    else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(owner))
-        libMaterial->NotifyUsers();
+    if (TPersistent* owner = Owner()) owner->HearChange(this);
 }
 
 void TGLMaterial::NotifyStructureChanged() {
-    TPersistent* owner = Owner();
-    if (auto* object = dynamic_cast<TGLBaseSceneObject*>(owner))
-        object->InvalidateGeometry();
-    else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(owner))
-        libMaterial->NotifyUsersOfStructureChange();
+    if (TPersistent* owner = Owner()) owner->HearStructureChange(this);
 }
 
 } // namespace vantor

@@ -129,11 +129,14 @@ public:
     void ReleaseTextureHandles() override;
     bool OrderFreeState(const TRenderContextInfo& rci, std::uint64_t* key) const override;
 
-    // Tells the owner: a scene object gets SignalChange, a library material notifies its users.
+    // Tells the owner (HearChange) and calls no change handler: a scene object signals, a
+    // library material notifies its users.
     void SignalChange(TObject* sender) override;
-    // Tells the owner that the link changed: a scene object recompiles its geometry, a library
-    // material notifies its users structurally.
+    // Tells the owner that the link changed (HearStructureChange): a scene object recompiles its
+    // geometry, a library material notifies its users structurally.
     void NotifyStructureChanged();
+    // The library material it uses changed its link.
+    void HearStructureChange(TObject*) override { NotifyStructureChanged(); }
 
 private:
     friend class TGLLibMaterial;

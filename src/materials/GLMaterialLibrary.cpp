@@ -144,19 +144,16 @@ TGLLibMaterial::TGLLibMaterial(TCollection* collection) : TCollectionItem(collec
     material_->Texture()->OnFileRequest = [this](TObject*, std::string& fileName) {
         if (TGLMaterialLibrary* library = Library()) library->ResolveTextureFileName(fileName);
     };
-    auto recompute = [this](TObject*) { CalculateTextureMatrix(); };
     texture_offset_ = std::make_unique<TGLCoordinates>(this, TVec4{0, 0, 0, 0}, ckFree);
-    texture_offset_->SetChangeHandler(recompute);
     texture_scale_ = std::make_unique<TGLCoordinates>(this, TVec4{1, 1, 1, 0}, ckFree);
-    texture_scale_->SetChangeHandler(recompute);
 }
 
 TGLLibMaterial::~TGLLibMaterial() {
     SetShader(nullptr);
     SetTexture2Name("");
-    std::vector<TObject*> users = users_;
+    std::vector<TPersistent*> users = users_;
     users_.clear();
-    for (TObject* user : users) {
+    for (TPersistent* user : users) {
         if (auto* material = dynamic_cast<TGLMaterial*>(user)) {
             material->DropLibraryLink();
         } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user)) {
@@ -233,41 +230,34 @@ void TGLLibMaterial::Assign(const TPersistent* source) {
     CalculateTextureMatrix();
 }
 
-void TGLLibMaterial::RegisterUser(TObject* user) {
+void TGLLibMaterial::HearChange(TObject* sender) {
+    if (sender == texture_offset_.get() || sender == texture_scale_.get())
+        CalculateTextureMatrix();
+    else
+        NotifyUsers();
+}
+
+void TGLLibMaterial::RegisterUser(TPersistent* user) {
     Assert(std::find(users_.begin(), users_.end(), user) == users_.end(), kGLTextureUnit);
     users_.push_back(user);
 }
 
-void TGLLibMaterial::UnregisterUser(TObject* user) { EraseValue(users_, user); }
+void TGLLibMaterial::UnregisterUser(TPersistent* user) { EraseValue(users_, user); }
 
 void TGLLibMaterial::NotifyUsers() {
     if (notifying_) return;
     TScopedValue guard(notifying_, true);
-    std::vector<TObject*> users = users_;
-    for (TObject* user : users) {
-        if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user))
-            object->SignalChange(this);
-        else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user))
-            component->SignalChange(this);
-        else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user))
-            libMaterial->NotifyUsers();
-    }
+    std::vector<TPersistent*> users = users_;
+    for (TPersistent* user : users)
+        user->HearChange(this);
 }
 
 void TGLLibMaterial::NotifyUsersOfStructureChange() {
     if (notifying_structure_) return;
     TScopedValue guard(notifying_structure_, true);
-    std::vector<TObject*> users = users_;
-    for (TObject* user : users) {
-        if (auto* material = dynamic_cast<TGLMaterial*>(user))
-            material->NotifyStructureChanged();
-        else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user))
-            libMaterial->NotifyUsersOfStructureChange();
-        else if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user))
-            object->SignalChange(this);
-        else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user))
-            component->SignalChange(this);
-    }
+    std::vector<TPersistent*> users = users_;
+    for (TPersistent* user : users)
+        user->HearStructureChange(this);
 }
 
 void TGLLibMaterial::CalculateTextureMatrix() {

@@ -97,7 +97,7 @@ public:
     bool HasIdentityTextureMatrix() const { return identity_texture_matrix_; }
     TGLLibMaterial* SecondTextureMaterial() const { return second_; }
     // Materials and library materials that refer to this one.
-    const std::vector<TObject*>& Users() const { return users_; }
+    const std::vector<TPersistent*>& Users() const { return users_; }
 
     void Assign(const TPersistent* source) override;
     std::string DisplayName() const override { return name_; }
@@ -106,12 +106,17 @@ public:
     // True asks for the object to be drawn once more.
     bool Revert(TRenderContextInfo& rci);
 
-    void RegisterUser(TObject* user);
-    void UnregisterUser(TObject* user);
-    // A property of this library material changed: every user is told.
+    void RegisterUser(TPersistent* user);
+    void UnregisterUser(TPersistent* user);
+    // A property of this library material changed: every user is told (HearChange).
     void NotifyUsers();
-    // The link of this library material changed: every user recompiles what depends on it.
+    // The link of this library material changed: every user recompiles what depends on it
+    // (HearStructureChange).
     void NotifyUsersOfStructureChange();
+    // From its texture offset or scale: the texture matrix is computed anew; from its material
+    // or a library material it uses: NotifyUsers.
+    void HearChange(TObject* sender) override;
+    void HearStructureChange(TObject*) override { NotifyUsersOfStructureChange(); }
     // Scale and translation of the texture coordinates from TextureScale and TextureOffset.
     void CalculateTextureMatrix();
     void ReleaseTextureHandles();
@@ -132,7 +137,7 @@ private:
     std::unique_ptr<TGLCoordinates> texture_scale_;
     std::string texture2_name_;
     TGLShader* shader_ = nullptr;
-    std::vector<TObject*> users_;
+    std::vector<TPersistent*> users_;
     TMat4 texture_matrix_ = Mat4Identity;
     bool identity_texture_matrix_ = true;
     TGLLibMaterial* second_ = nullptr;

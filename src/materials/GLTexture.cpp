@@ -233,10 +233,6 @@ bool TGLTexture::IsFloatFormat() const {
     return texture_format_ == tfRGBAFloat16 || texture_format_ == tfRGBAFloat32;
 }
 
-void TGLTexture::SignalChange(TObject* sender) {
-    if (auto* item = dynamic_cast<TGLTextureExItem*>(Owner())) item->NotifyChange();
-    TGLSceneTexture::SignalChange(sender);
-}
 
 GLuint TGLTexture::PreparedName() {
     if (handle_.GLName() != 0 && change_flags_ == 0) return handle_.GLName();
@@ -577,11 +573,8 @@ const TClassInfo& TGLTextureExItem::StaticClass() {
 TGLTextureExItem::TGLTextureExItem(TCollection* collection)
     : TCollectionItem(collection), texture_(std::make_unique<TGLTexture>(this)),
       texture_index_(ID()) {
-    auto recompute = [this](TObject*) { CalculateTextureMatrix(); };
     texture_offset_ = std::make_unique<TGLCoordinates>(this, TVec4{0, 0, 0, 0}, ckFree);
-    texture_offset_->SetChangeHandler(recompute);
     texture_scale_ = std::make_unique<TGLCoordinates>(this, TVec4{1, 1, 1, 0}, ckFree);
-    texture_scale_->SetChangeHandler(recompute);
 }
 
 TGLTextureExItem::~TGLTextureExItem() = default;
@@ -592,6 +585,13 @@ TGLMaterial* TGLTextureExItem::OwnerMaterial() const {
 
 void TGLTextureExItem::NotifyChange() {
     if (TGLMaterial* material = OwnerMaterial()) material->SignalChange(this);
+}
+
+void TGLTextureExItem::HearChange(TObject* sender) {
+    if (sender == texture_offset_.get() || sender == texture_scale_.get())
+        CalculateTextureMatrix();
+    else
+        NotifyChange();
 }
 
 void TGLTextureExItem::SetTexture(const TGLTexture& value) {

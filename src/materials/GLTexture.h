@@ -121,8 +121,6 @@ public:
     // normal-map scale), from none (disabled, no image), or a platform graphic or picture into
     // the image.
     void Assign(const TPersistent* source) override;
-    // An extra-texture item's texture tells the item's material first.
-    void SignalChange(TObject* sender) override;
 
 private:
     template <class V> void StoreImage(V& field, V value) {
@@ -207,6 +205,8 @@ public:
     TGLMaterial* OwnerMaterial() const;
     // SignalChange of the owning material with this item as sender.
     void NotifyChange();
+    // From its texture offset or scale: CalculateTextureMatrix; from its texture: NotifyChange.
+    void HearChange(TObject* sender) override;
 
 private:
     // The unit ApplyOnUnit counts from 1, for items on units above 0.

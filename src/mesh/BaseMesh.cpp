@@ -73,7 +73,7 @@ void TSkeleton::Assign(const TPersistent* source) {
 
 TGLBaseMesh::TGLBaseMesh(TComponent* owner)
     : TVantorObject(owner),
-      auto_scaling_(std::make_unique<TGLCoordinates>(this, TVec4{1, 1, 1, 1}, ckFree)),
+      auto_scaling_(std::make_unique<TGLCoordinates>(*this, TVec4{1, 1, 1, 1}, ckFree)),
       meshes_(std::make_unique<TMeshObjectList>(this)),
       skeleton_(std::make_unique<TSkeleton>(this)) {
     traits_.Include(otAltersState);

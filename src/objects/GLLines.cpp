@@ -81,7 +81,7 @@ void TGLLinesNode::Assign(const TPersistent* source) {
 TGLLinesNodes::TGLLinesNodes(TPersistent* owner, const TClassInfo& nodeClass) : TGLNodes(owner, nodeClass) {}
 
 void TGLLinesNodes::NodesChanged() {
-    if (auto* object = dynamic_cast<TGLBaseSceneObject*>(GetOwner())) object->InvalidateGeometry();
+    if (TPersistent* owner = GetOwner()) owner->HearStructureChange(this);
 }
 
 // ---- Line base -------------------------------------------------------------------------------

@@ -82,6 +82,14 @@ public:
     // Declares the binary properties this object streams besides its published ones.
     virtual void DefineProperties(TFiler& filer);
 
+    // How a change travels: a value tells the object that owns or uses it, with itself as
+    // sender, and that object decides what follows, so no value asks what its owner is. Nothing
+    // here; the scene's updatable objects and components, library materials and texture items
+    // pass changes on. A structure change is one that what was compiled from the value must
+    // follow; it is an ordinary change unless the hearer says otherwise.
+    virtual void HearChange(TObject* /*sender*/) {}
+    virtual void HearStructureChange(TObject* sender) { HearChange(sender); }
+
 protected:
     virtual void AssignTo(TPersistent* dest) const;
     [[noreturn]] void AssignError(const TPersistent* source) const;

@@ -81,6 +81,7 @@ public:
 
 protected:
     TGLBaseSceneObject* RootIn(TVantor& scene) const override;
+    bool TakenOutBeforeFreeing() const override { return true; }
 
 private:
     float focal_length_ = 50;

@@ -45,10 +45,7 @@ const TClassInfo& TGLUpdateAbleObject::StaticClass() {
 TGLUpdateAbleObject::TGLUpdateAbleObject(TPersistent* owner) : owner_(owner) {}
 
 void TGLUpdateAbleObject::SignalChange(TObject*) {
-    if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(owner_))
-        object->SignalChange(this);
-    else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(owner_))
-        component->SignalChange(this);
+    if (owner_) owner_->HearChange(this);
     if (change_handler_) (*change_handler_)(this);
 }
 
@@ -73,7 +70,7 @@ const TClassInfo& TGLUpdateAbleComponent::StaticClass() {
 }
 
 void TGLUpdateAbleComponent::SignalChange(TObject*) {
-    if (auto* owner = dynamic_cast<TGLUpdateAbleComponent*>(Owner())) owner->SignalChange(this);
+    if (TComponent* owner = Owner()) owner->HearChange(this);
 }
 
 const TClassInfo& TGLCoordinatesUpdateAbleComponent::StaticClass() {
@@ -97,6 +94,9 @@ const TClassInfo& TGLCoordinates::StaticClass() {
 
 TGLCoordinates::TGLCoordinates(TPersistent* owner, const TVec4& value, TCoordinatesKind kind)
     : TGLUpdateAbleObject(owner), value_(value), kind_(kind) {}
+
+TGLCoordinates::TGLCoordinates(TGLCoordinatesUpdateAbleComponent& owner, const TVec4& value, TCoordinatesKind kind)
+    : TGLUpdateAbleObject(&owner), value_(value), kind_(kind), own_frame_(true) {}
 
 void TGLCoordinates::SetX(float v) {
     value_.x = v;
@@ -178,11 +178,10 @@ void TGLCoordinates::Assign(const TPersistent* source) {
 }
 
 void TGLCoordinates::SignalChange(TObject* sender) {
-    if (auto* owner = dynamic_cast<TGLCoordinatesUpdateAbleComponent*>(Owner())) {
-        owner->OwnCoordinatesChanged(this);
-        return;
-    }
-    TGLUpdateAbleObject::SignalChange(sender);
+    if (own_frame_)
+        static_cast<TGLCoordinatesUpdateAbleComponent*>(Owner())->OwnCoordinatesChanged(this);
+    else
+        TGLUpdateAbleObject::SignalChange(sender);
 }
 
 void TGLCoordinates::DefineProperties(TFiler& filer) {
@@ -281,7 +280,7 @@ void TGLNodes::AddNode(const TVec3& p) { Add()->SetAsVector({p.x, p.y, p.z, 0});
 
 void TGLNodes::NodesChanged() {
     if (UpdateCount() != 0) return;
-    if (auto* owner = dynamic_cast<TGLUpdateAbleComponent*>(GetOwner())) owner->SignalChange(this);
+    if (TPersistent* owner = GetOwner()) owner->HearChange(this);
 }
 
 void TGLNodes::Update(TCollectionItem* item) {
@@ -377,8 +376,7 @@ const TClassInfo& TNotifyCollection::StaticClass() {
 
 TNotifyCollection::TNotifyCollection(TPersistent* owner, const TClassInfo& itemClass)
     : TOwnedCollection(owner, itemClass) {
-    if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(owner))
-        ChangeHandler = [component](TObject* sender) { component->SignalChange(sender); };
+    if (owner) ChangeHandler = [owner](TObject* sender) { owner->HearChange(sender); };
 }
 
 void TNotifyCollection::Update(TCollectionItem* item) {

@@ -3,6 +3,7 @@
 // a change up to whatever acts on it, coordinates owned by a component, node collections with the
 // geometry the noded primitives need, and the enumerations shared by later units.
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,11 +56,13 @@ public:
     TPersistent* Owner() const { return owner_; }
     TPersistent* GetOwner() const override { return owner_; }
 
-    // Passes the change to the owner (an updatable object or component), then calls the change
-    // handler with this object.
+    // Tells the owner (HearChange, with this object as sender), then calls the change handler
+    // with this object.
     virtual void SignalChange(TObject* sender);
     // Called after every change; none by default.
     void SetChangeHandler(TNotifyEvent handler);
+    // A value owned or used by this one changed: this one signals in turn.
+    void HearChange(TObject* sender) override { SignalChange(sender); }
 
 private:
     TPersistent* owner_;
@@ -82,12 +85,16 @@ public:
     VANTOR_CLASS(TGLUpdateAbleComponent)
     using TGLCadenceAbleComponent::TGLCadenceAbleComponent;
 
+    // Tells the owning component (HearChange, with this component as sender).
     virtual void SignalChange(TObject* sender);
+    // A value owned or used by this component changed: the component signals in turn.
+    void HearChange(TObject* sender) override { SignalChange(sender); }
 };
 
 class TGLCoordinates;
 
-// A component whose own coordinates report their changes to it directly.
+// A component whose own coordinates report their changes to it directly: coordinates made with
+// the component itself (a reference) as owner.
 class TGLCoordinatesUpdateAbleComponent : public TGLUpdateAbleComponent {
 public:
     VANTOR_CLASS(TGLCoordinatesUpdateAbleComponent)
@@ -104,7 +111,15 @@ class TGLCoordinates : public TGLUpdateAbleObject {
 public:
     VANTOR_CLASS(TGLCoordinates)
 
+    // Coordinates that signal along their owner (HearChange) like any value.
     TGLCoordinates(TPersistent* owner, const TVec4& value, TCoordinatesKind kind);
+    // Coordinates of a component's own frame: their changes go to the component's
+    // OwnCoordinatesChanged alone.
+    TGLCoordinates(TGLCoordinatesUpdateAbleComponent& owner, const TVec4& value, TCoordinatesKind kind);
+    // A coordinates component passes itself by reference, saying which of the two it means.
+    template <class C>
+        requires std::derived_from<C, TGLCoordinatesUpdateAbleComponent>
+    TGLCoordinates(C* owner, const TVec4& value, TCoordinatesKind kind) = delete;
 
     TCoordinatesKind Kind() const { return kind_; }
 
@@ -141,7 +156,7 @@ public:
 
     // From other coordinates: the four components, without a signal.
     void Assign(const TPersistent* source) override;
-    // When the owner is a TGLCoordinatesUpdateAbleComponent, only its OwnCoordinatesChanged.
+    // Coordinates of a component's own frame: only the component's OwnCoordinatesChanged.
     void SignalChange(TObject* sender) override;
     void DefineProperties(TFiler& filer) override;
 
@@ -154,6 +169,7 @@ private:
 
     TVec4 value_;
     TCoordinatesKind kind_;
+    bool own_frame_ = false; // made by a coordinates component for its own frame
 };
 
 // Coordinates that publish W as well.
@@ -210,7 +226,7 @@ public:
     TGLNode* Add() { return static_cast<TGLNode*>(TCollection::Add()); }
     void AddNode(const TVec3& p);
 
-    // Signals the owner (a TGLUpdateAbleComponent) unless a batch is open.
+    // Tells the owner (HearChange) unless a batch is open.
     virtual void NodesChanged();
     void EndUpdate() override;
 
@@ -237,8 +253,8 @@ protected:
     virtual std::unique_ptr<TGLNodes> NewEmpty(TPersistent* owner, const TClassInfo& nodeClass) const;
 };
 
-// An owned collection that tells ChangeHandler of every change; bound to the owner's
-// SignalChange when the owner is an updatable component.
+// An owned collection that tells ChangeHandler of every change; bound to the owner's HearChange
+// when there is an owner.
 class TNotifyCollection : public TOwnedCollection {
 public:
     VANTOR_CLASS(TNotifyCollection)

@@ -8,7 +8,7 @@ namespace vantor {
 
 TGLLightSource::TGLLightSource(TComponent* owner)
     : TGLBaseSceneObject(owner),
-      spot_direction_(std::make_unique<TGLCoordinates>(this, Vec4Set(0, 0, -1, 0), ckDirection)),
+      spot_direction_(std::make_unique<TGLCoordinates>(*this, Vec4Set(0, 0, -1, 0), ckDirection)),
       ambient_(std::make_unique<TGLColor>(this, clrBlack)),
       diffuse_(std::make_unique<TGLColor>(this, clrWhite)),
       specular_(std::make_unique<TGLColor>(this, clrBlack)) {}

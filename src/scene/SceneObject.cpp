@@ -5,7 +5,6 @@
 #include <string>
 
 #include "math/Exceptions.h"
-#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneMaterial.h"
 #include "scene/ScopedValue.h"
@@ -54,9 +53,9 @@ void TGLBaseSceneObject::BoundsChanged() { g_bounds_epoch.fetch_add(1, std::memo
 
 TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner)
     : TGLCoordinatesUpdateAbleComponent(owner),
-      position_(this, Vec4Set(0, 0, 0, 1), ckPoint), direction_(this, Vec4Set(0, 0, 1, 0), ckDirection),
-      up_(this, Vec4Set(0, 1, 0, 0), ckDirection), scale_(this, Vec4Set(1, 1, 1, 0), ckDirection),
-      angles_(this, Vec4Set(0, 0, 0, 0), ckDirection),
+      position_(*this, Vec4Set(0, 0, 0, 1), ckPoint), direction_(*this, Vec4Set(0, 0, 1, 0), ckDirection),
+      up_(*this, Vec4Set(0, 1, 0, 0), ckDirection), scale_(*this, Vec4Set(1, 1, 1, 0), ckDirection),
+      angles_(*this, Vec4Set(0, 0, 0, 0), ckDirection),
       pick_name_(NewPickName(this)) {}
 
 TGLBaseSceneObject::~TGLBaseSceneObject() {
@@ -161,7 +160,7 @@ void TGLBaseSceneObject::TakeOutCameras() {
     // they need no second look.
     children_->ForEach([this](TGLBaseSceneObject* child) {
         child->TakeOutCameras();
-        if (dynamic_cast<TGLCamera*>(child)) {
+        if (child->TakenOutBeforeFreeing()) {
             RemoveChild(child, true);
             delete child;
         }
@@ -244,7 +243,7 @@ void TGLBaseSceneObject::SetLocalTransform(const TMat4& m) {
 // The parent whose frame this object's world matrices build on: none for a child of a root
 // object, whose own matrix is not part of the world frame.
 TGLBaseSceneObject* TGLBaseSceneObject::ParentFrame() const {
-    return dynamic_cast<TVantorRootObject*>(parent_) != nullptr ? nullptr : parent_;
+    return parent_ != nullptr && parent_->FramesChildren() ? parent_ : nullptr;
 }
 
 const TMat4& TGLBaseSceneObject::WorldTransform() {
@@ -484,6 +483,8 @@ void TGLBaseSceneObject::ReleaseChanges() {
     Assert(hold_count_ >= 1, kVantorUnit, "Unbalanced Begin/EndUpdate");
     if (--hold_count_ == 0) SignalChange(this);
 }
+
+void TGLBaseSceneObject::HearStructureChange(TObject*) { InvalidateGeometry(); }
 
 void TGLBaseSceneObject::OwnCoordinatesChanged(TGLCoordinates* c) {
     if (recomputing_) return;

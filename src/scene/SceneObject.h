@@ -168,6 +168,8 @@ public:
     virtual void HoldChanges();
     virtual void ReleaseChanges();
     void OwnCoordinatesChanged(TGLCoordinates* coordinates) override;
+    // A value that the compiled geometry holds changed in structure: InvalidateGeometry.
+    void HearStructureChange(TObject* sender) override;
 
     // ---- Drawing state (used by the render traversal) ----
     bool Visible() const { return visible_; }
@@ -277,6 +279,12 @@ protected:
     bool Unseen(const TRenderContextInfo& rci);
     // The root of a scene under which the form reader puts an object of this class.
     virtual TGLBaseSceneObject* RootIn(TVantor& scene) const;
+    // True for objects that leave the tree before the subtree they are in is freed, their
+    // children moving up to their parent (cameras); false here.
+    virtual bool TakenOutBeforeFreeing() const { return false; }
+    // False for an object whose own matrix is not part of its children's world frame (a
+    // scene's root objects); true here.
+    virtual bool FramesChildren() const { return true; }
     // Publishes the frame, drawing and progress properties of the object classes that show them.
     template <class T> static void PublishSceneObject(TClassBuilder<T>& b);
 
@@ -400,6 +408,9 @@ class TVantorRootObject : public TGLBaseSceneObject {
 public:
     VANTOR_CLASS(TVantorRootObject)
     explicit TVantorRootObject(TComponent* owner);
+
+protected:
+    bool FramesChildren() const override { return false; }
 };
 
 } // namespace vantor

@@ -48,8 +48,8 @@ public:
     VANTOR_CLASS(TObjectDouble)
     explicit TObjectDouble(TComponent* owner)
         : TGLCoordinatesUpdateAbleComponent(owner),
-          position(std::make_unique<TGLCoordinates>(this, TVec4{0, 0, 0, 1}, ckPoint)),
-          free4(std::make_unique<TGLCoordinates4>(this, TVec4{0, 0, 0, 0}, ckFree)),
+          position(std::make_unique<TGLCoordinates>(*this, TVec4{0, 0, 0, 1}, ckPoint)),
+          free4(std::make_unique<TGLCoordinates4>(*this, TVec4{0, 0, 0, 0}, ckFree)),
           nodes(std::make_unique<TGLNodes>(this)) {}
 
     void OwnCoordinatesChanged(TGLCoordinates* c) override {
