@@ -160,10 +160,7 @@ void TGLBaseSceneObject::TakeOutCameras() {
     // they need no second look.
     children_->ForEach([this](TGLBaseSceneObject* child) {
         child->TakeOutCameras();
-        if (child->TakenOutBeforeFreeing()) {
-            RemoveChild(child, true);
-            delete child;
-        }
+        if (child->TakenOutBeforeFreeing()) FreeChild(child, true);
     });
 }
 
@@ -171,11 +168,17 @@ void TGLBaseSceneObject::FreeAllChildren() {
     BoundsChanged();
     TakeOutCameras();
     if (scene_) scene_->UnregisterLightsIn(this);
-    while (TGLBaseSceneObject* last = children_ ? children_->Last() : nullptr) {
-        children_->Remove(last);
-        last->parent_ = nullptr;
-        delete last;
+    while (TGLBaseSceneObject* last = children_ ? children_->Last() : nullptr) FreeChild(last, false);
+}
+
+void TGLBaseSceneObject::FreeChild(TGLBaseSceneObject* child, bool keepChildren) {
+    if (keepChildren) {
+        RemoveChild(child, true);
+    } else {
+        children_->Remove(child);
+        child->parent_ = nullptr;
     }
+    delete child;
 }
 
 void TGLBaseSceneObject::AttachToScene(TVantor* scene) {

@@ -302,6 +302,9 @@ private:
     }
     void RotateByAngle(float& entry, float value, const TVec4& axis);
     void TakeOutCameras();
+    // Takes a child off the list (with keepChildren through RemoveChild, its children moving up
+    // to this object; without, quietly) and frees it: the one place where children are freed.
+    void FreeChild(TGLBaseSceneObject* child, bool keepChildren);
     TGLCoordinates& Angles() { return angles_; }
 
     TMat4 local_ = Mat4Identity;
@@ -316,7 +319,8 @@ private:
     struct TSceneSlot {
         static std::uint32_t& Of(TGLBaseSceneObject* o) { return o->scene_slot_; }
     };
-    // The children, owned: freeing the object frees them.
+    // The children, as plain pointers: the list only orders them. They are this object's to
+    // free, which FreeChild alone does (FreeAllChildren, and the destructor through it).
     using TChildList = TSlotList<TGLBaseSceneObject, TParentSlot>;
     std::unique_ptr<TChildList> children_;
     std::uint32_t parent_slot_ = 0;
