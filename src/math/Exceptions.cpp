@@ -2,10 +2,10 @@
 
 namespace vantor {
 
-EAssertionFailed::EAssertionFailed(std::string text, std::string unit, std::source_location where)
+EAssertionFailed::EAssertionFailed(std::string text, std::string unit, TSourceLocation where)
     : Exception(text + " (" + unit + ")"), text_(std::move(text)), unit_(std::move(unit)), where_(where) {}
 
-void RaiseAssertion(const char* unit, const char* text, std::source_location where) {
+void RaiseAssertion(const char* unit, const char* text, TSourceLocation where) {
     throw EAssertionFailed(text, unit, where);
 }
 

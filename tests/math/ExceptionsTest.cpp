@@ -22,7 +22,7 @@ TEST(Exceptions, AssertionCarriesTextAndUnit) {
 }
 
 namespace {
-std::source_location WhereItFired(void (*fire)()) {
+TSourceLocation WhereItFired(void (*fire)()) {
     try {
         fire();
     } catch (const EAssertionFailed& e) {
@@ -41,17 +41,17 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 // here for a call in this file, and for one inside the engine.
 TEST(Exceptions, AssertionRecordsTheCallersPlace) {
     static int line = 0;
-    std::source_location here = WhereItFired([] {
+    TSourceLocation here = WhereItFired([] {
         line = __LINE__ + 1;
         Assert(false, "VectorGeometry", "Here");
     });
     EXPECT_EQ(here.line(), static_cast<std::uint_least32_t>(line));
     EXPECT_STREQ(here.file_name(), __FILE__);
 
-    std::source_location raised = WhereItFired([] { RaiseAssertion("VectorGeometry"); });
+    TSourceLocation raised = WhereItFired([] { RaiseAssertion("VectorGeometry"); });
     EXPECT_STREQ(raised.file_name(), __FILE__);
 
-    std::source_location engine = WhereItFired([] {
+    TSourceLocation engine = WhereItFired([] {
         float sines[4], cosines[3];
         FillSinCosTable(sines, cosines, 0, 90);
     });
