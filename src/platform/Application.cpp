@@ -285,17 +285,22 @@ void TApplication::DispatchGuarded(TMessage& message) {
     try {
         Dispatch(message);
         XDisplay::RaisePendingError();
-    } catch (const EXError& e) {
-        if (!FailedOnWindowDestroyedOutside(e)) HandleException(e);
     } catch (const std::exception& e) {
-        HandleException(e);
+        if (!FailedOnWindowDestroyedOutside(e, message.Window)) HandleException(e);
     }
 }
 
-bool TApplication::FailedOnWindowDestroyedOutside(const EXError& e) const {
+bool TApplication::FailedOnWindowDestroyedOutside(const std::exception& e, XWindow window) const {
     // Still registered: we have not destroyed it ourselves (its DestroyNotify is yet to come).
-    const bool ours = FindTarget(e.Resource()) || destroyed_outside_.count(e.Resource());
-    return ours && e.NamesMissingWindow();
+    const auto ours = [this](XWindow w) { return FindTarget(w) || destroyed_outside_.count(w); };
+    // An X request named a window of ours that another client destroyed...
+    if (const auto* x = dynamic_cast<const EXError*>(&e); x && ours(x->Resource()) && x->NamesMissingWindow())
+        return true;
+    // ...or the handler of a message for a control's window failed on its going (a frame cannot
+    // bind to a window that is gone). Another client can destroy it at any moment after our last
+    // reading of the X events. (Message windows have no X window to lose.)
+    const bool control = dynamic_cast<TWinControl*>(FindTarget(window)) || destroyed_outside_.count(window);
+    return control && !XDisplay::WindowExists(window);
 }
 
 void TApplication::WaitForMessages() {

@@ -177,8 +177,9 @@ private:
     void PaintShownWindows();
     void Dispatch(TMessage& message);
     void DispatchGuarded(TMessage& message);
-    // Whether an X error came from a request on one of our windows that another client destroyed.
-    bool FailedOnWindowDestroyedOutside(const EXError& e) const;
+    // Whether a handler failed because another client destroyed one of our windows: an X request
+    // named it, or the message was for it.
+    bool FailedOnWindowDestroyedOutside(const std::exception& e, XWindow window) const;
     bool IsInputEvent(const TMessage& message) const;
     void WaitForMessages();
     // Wakes a loop waiting in WaitForMessages.

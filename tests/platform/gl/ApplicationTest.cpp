@@ -10,6 +10,7 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,55 @@ TEST(Application, ExceptionDisplayShowsTheMessageAndTheProgramGoesOn) {
     EXPECT_EQ(shown_caption, "Error");
     EXPECT_EQ(Application().ExceptionWindow(), 0u);
     EXPECT_EQ(handled, (std::vector<intptr_t>{1, 2}));
+}
+
+// A control whose handler of WM_USER fails, as a frame fails on a window that is gone.
+class FailingControl : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    std::function<void(TMessage&)> before;  // runs first
+    int handled = 0;
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg != WM_USER) return TWinControl::WndProc(message);
+        ++handled;
+        if (before) before(message);
+        throw Exception("Context activation failed");
+    }
+};
+
+// Another client may destroy a window of ours between our reading of the X events and the
+// handling of a message for it: a handler that fails then failed on the window's going, which
+// its DestroyNotify, on its way, deals with. Only that failure goes unreported.
+TEST(Application, AHandlerFailingOnAWindowAnotherClientDestroyedMeanwhileIsNotReported) {
+    std::vector<std::string> reported;
+    Application().OnException = [&](TObject*, const std::exception& e) { reported.push_back(e.what()); };
+    Display* other = XOpenDisplay(DisplayString(XDisplay::Get()));
+    ASSERT_NE(other, nullptr);
+    TForm form;
+    form.SetBounds(20, 20, 200, 150);
+    auto* control = new FailingControl(&form);
+    control->SetParent(&form);
+    control->SetBounds(10, 10, 50, 50);
+    form.Show();
+    ASSERT_TRUE(PumpUntil([&] { return control->HandleAllocated(); }));
+    const XWindow window = control->Handle();
+
+    Application().PostMessage(window, WM_USER);
+    ASSERT_TRUE(PumpUntil([&] { return control->handled == 1; }));
+    EXPECT_EQ(reported, std::vector<std::string>{"Context activation failed"}) << "a live window";
+
+    control->before = [&](TMessage&) {
+        XDestroyWindow(other, window);
+        XSync(other, False);
+    };
+    Application().PostMessage(window, WM_USER);
+    ASSERT_TRUE(PumpUntil([&] { return !control->HandleAllocated(); }));
+    EXPECT_EQ(control->handled, 2);
+    EXPECT_EQ(reported.size(), 1u) << reported.back();
+    XCloseDisplay(other);
+    Application().OnException = nullptr;
 }
 
 // Runs last: Run ends the application's loop for good.
