@@ -221,19 +221,21 @@ bool TGLCube::SharedListKey(TSharedListKey& key) const {
     return true;
 }
 
-void TGLCube::EmitGeometry(TRenderContextInfo&) {
+bool TGLCube::SharedQuads(std::vector<TShapeCorner>& corners) const {
     const float n = normal_direction_ == ndOutside ? 1.0f : -1.0f;
-    glBegin(GL_QUADS);
+    corners.clear();
     for (const TCubeFace& face : CubeFaces(width_ * 0.5f, height_ * 0.5f, depth_ * 0.5f)) {
         if (!parts_.Contains(face.part)) continue;
-        glNormal3f(face.nx * n, face.ny * n, face.nz * n);
-        for (const TCubeCorner& c : face.corners) {
-            const GLfloat st[2] = {c.s, c.t};
-            TexCoordDispatch.glTexCoord2fv(st);
-            glVertex3f(c.x, c.y, c.z);
-        }
+        for (const TCubeCorner& c : face.corners)
+            corners.push_back({c.s, c.t, {face.nx * n, face.ny * n, face.nz * n}, {c.x, c.y, c.z}});
     }
-    glEnd();
+    return true;
+}
+
+void TGLCube::EmitGeometry(TRenderContextInfo&) {
+    std::vector<TShapeCorner> corners;
+    SharedQuads(corners);
+    EmitQuads(corners);
 }
 
 std::unique_ptr<TGLSilhouette> TGLCube::BuildOutline(const TOutlineRequest& request) {

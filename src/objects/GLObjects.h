@@ -95,6 +95,7 @@ public:
     // The faces in Parts as quads.
     std::unique_ptr<TGLSilhouette> BuildOutline(const TOutlineRequest& request) override;
     bool SharedListKey(TSharedListKey& key) const override;
+    bool SharedQuads(std::vector<TShapeCorner>& corners) const override;
     bool BoundedGeometry() const override { return true; }
     bool IntersectRay(const TVec4& start, const TVec4& vector, TVec4* point = nullptr,
                       TVec4* normal = nullptr) override;

@@ -25,6 +25,7 @@ namespace vantor {
 
 class TGLBaseSceneObject;
 class TGLSceneTexture;
+class TOpaqueBatches;
 
 enum TContextOption : std::uint8_t {
     roDoubleBuffer,
@@ -64,6 +65,8 @@ public:
     ~TVantorBuffer() override;
 
     TGLStateCache& States() { return *states_; }
+    // The opaque runs this buffer draws, kept from frame to frame (with their batches).
+    TOpaqueBatches& OpaqueBatches() { return *opaque_batches_; }
     bool Rendering() const { return rendering_; }
     TGLContext* RenderingContext() const { return context_.get(); }
 
@@ -215,6 +218,7 @@ private:
     class TCameraWatch;
 
     std::unique_ptr<TGLStateCache> states_;
+    std::unique_ptr<TOpaqueBatches> opaque_batches_;
     bool rendering_ = false;
     std::unique_ptr<TGLContext> context_;
     TMat4 projection_ = Mat4Identity;

@@ -15,6 +15,7 @@
 #include "math/Exceptions.h"
 #include "scene/Buffer.h"
 #include "scene/Camera.h"
+#include "scene/OpaqueBatches.h"
 #include "scene/Scene.h"
 #include "scene/SceneMaterial.h"
 #include "scene/SceneObject.h"
@@ -258,6 +259,17 @@ std::uint32_t RoutingWord() {
 
 } // namespace
 
+void EmitQuads(const std::vector<TShapeCorner>& corners) {
+    glBegin(GL_QUADS);
+    for (const TShapeCorner& c : corners) {
+        const GLfloat st[2] = {c.S, c.T};
+        TexCoordDispatch.glTexCoord2fv(st);
+        glNormal3fv(&c.Normal.x);
+        glVertex3fv(&c.Position.x);
+    }
+    glEnd();
+}
+
 bool TGLBaseSceneObject::CallSharedList(TRenderContextInfo& rci) {
     TSharedListKey key;
     if (!SharedListKey(key)) return false;
@@ -291,18 +303,26 @@ void TGLBaseSceneObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawS
     if (drawChildren) DrawAllChildren(rci);
 }
 
+void TGLBaseSceneObject::DrawInOwnState(TRenderContextInfo&, const std::function<void()>& draw) { draw(); }
+
+void TGLCustomSceneObject::DrawInOwnState(TRenderContextInfo& rci, const std::function<void()>& draw) {
+    if (Scene()) Scene()->SetRenderedObject(this);
+    DrawWithMaterial(rci.SkipMaterials ? nullptr : DrawnMaterial(), rci, draw);
+}
+
 void TGLCustomSceneObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf,
                                                bool drawChildren) {
-    if (drawSelf) {
-        if (Scene()) Scene()->SetRenderedObject(this);
-        DrawWithMaterial(rci.SkipMaterials ? nullptr : DrawnMaterial(), rci, [&] { DrawGeometry(rci); });
-    }
+    if (drawSelf) DrawInOwnState(rci, [&] { DrawGeometry(rci); });
     if (drawChildren) DrawAllChildren(rci);
 }
 
 void TGLImmaterialSceneObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf,
                                                    bool drawChildren) {
     TGLBaseSceneObject::DrawSelfAndChildren(rci, drawSelf, drawChildren);
+}
+
+void TGLImmaterialSceneObject::DrawInOwnState(TRenderContextInfo& rci, const std::function<void()>& draw) {
+    TGLBaseSceneObject::DrawInOwnState(rci, draw);
 }
 
 void TGLCameraInvariantObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf,
@@ -338,15 +358,6 @@ void TGLCameraInvariantObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool
 // ---- Children --------------------------------------------------------------------------------
 
 namespace {
-
-// A world-space box and the material state of an object of an opaque run (no padding: runs are
-// compared byte for byte).
-struct TRunEntry {
-    TGLBaseSceneObject* object;
-    std::uint64_t key;
-    TVec3 min, max;
-};
-static_assert(sizeof(TRunEntry) == 40);
 
 bool BoxesOverlap(const TRunEntry& a, const TRunEntry& b) {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
@@ -501,9 +512,11 @@ public:
 
 private:
     // Draws the entries, all known to be seen, as RenderNode would (no pick names in a render
-    // pass, no axes, children or state of their own): each under the model-view of the run's
-    // parent times its local matrix, loaded in one call, and the parent's loaded again after.
+    // pass, no axes, children or state of their own): from the buffer's batches of a run that
+    // stays the same, or else each under the model-view of the run's parent times its local
+    // matrix, loaded in one call, and the parent's loaded again after.
     void DrawSeen() {
+        if (rci_.BufferRef && rci_.BufferRef->OpaqueBatches().Draw(entries_, RoutingWord(), rci_)) return;
         TMat4 parent;
         glGetFloatv(GL_MODELVIEW_MATRIX, parent.data());
         TScopeExit reload([&parent] { glLoadMatrixf(parent.data()); });

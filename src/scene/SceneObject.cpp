@@ -526,6 +526,8 @@ void TGLBaseSceneObject::EmitGeometry(TRenderContextInfo&) {}
 
 bool TGLBaseSceneObject::SharedListKey(TSharedListKey&) const { return false; }
 
+bool TGLBaseSceneObject::SharedQuads(std::vector<TShapeCorner>&) const { return false; }
+
 void TGLBaseSceneObject::InvalidateGeometry() {
     BoundsChanged();
     if (!changes_.Contains(cfGeometry)) {

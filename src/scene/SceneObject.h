@@ -55,6 +55,17 @@ struct TSharedListKey {
 };
 class TSharedList;
 
+// One corner of a shape drawn as quads: texture coordinates, normal and position in the object's
+// own frame.
+struct TShapeCorner {
+    float S, T;
+    TVec3 Normal;
+    TVec3 Position;
+};
+// Emits the quads (four corners each) between glBegin(GL_QUADS) and glEnd, the texture
+// coordinates through the routing in force.
+void EmitQuads(const std::vector<TShapeCorner>& corners);
+
 // What a silhouette outline is asked for: seen from ViewPoint (Style 0) or along a parallel
 // direction (Style 1), optionally capped.
 struct TOutlineRequest {
@@ -187,6 +198,10 @@ public:
     // Fills the key when the own geometry follows from the key alone (see TSharedListKey);
     // false here.
     virtual bool SharedListKey(TSharedListKey& key) const;
+    // For an object with a shared-list key, the corners of the quads its geometry emits (its
+    // EmitGeometry emits them with EmitQuads), so that objects of one key and one material can be
+    // drawn together from one batch; false here.
+    virtual bool SharedQuads(std::vector<TShapeCorner>& corners) const;
     // True when the own geometry lies within the box of HalfExtentsUnscaled around the own
     // origin, is depth-tested, and drawing it changes no state but through the material: the
     // traversal then leaves it out where it cannot be seen. False here.
@@ -215,6 +230,9 @@ public:
     // One object of a pass: culling, matrix, pick name, axes, own geometry and children.
     void RenderNode(TRenderContextInfo& rci);
     virtual void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren);
+    // Runs draw in the state the object draws its own geometry in (its material applied, and
+    // again for each further pass the material asks for); draw() alone here.
+    virtual void DrawInOwnState(TRenderContextInfo& rci, const std::function<void()>& draw);
     // Children first .. last (the visible ones), in the sort order of the pass.
     virtual void DrawChildren(int first, int last, TRenderContextInfo& rci);
     // The display list of the own geometry, compiled first when missing or stale.
@@ -359,6 +377,7 @@ public:
     bool IsTranslucent() const override;
     void ReleaseList() override;
     void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
+    void DrawInOwnState(TRenderContextInfo& rci, const std::function<void()>& draw) override;
     bool OrderFreeKey(const TRenderContextInfo& rci, std::uint64_t* key) const override;
     void Assign(const TPersistent* source) override;
     void Loaded() override;
@@ -388,6 +407,7 @@ public:
     VANTOR_CLASS(TGLImmaterialSceneObject)
     using TGLCustomSceneObject::TGLCustomSceneObject;
     void DrawSelfAndChildren(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
+    void DrawInOwnState(TRenderContextInfo& rci, const std::function<void()>& draw) override;
     bool OrderFreeKey(const TRenderContextInfo&, std::uint64_t*) const override { return false; }
 
 protected:

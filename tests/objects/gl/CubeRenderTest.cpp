@@ -277,15 +277,19 @@ TEST_F(CubeRenderTest, GroupedCubesUnderAParentAndTheObjectsAfterThemKeepTheirPl
 }
 
 // After a group of cubes drawn out of list order, the state cache holds the material of the last
-// cube in list order, as drawing in list order leaves it.
+// cube in list order, as drawing in list order leaves it: object by object and from the batches
+// of later frames alike.
 TEST_F(CubeRenderTest, GroupedCubesLeaveTheStateOfTheLastInListOrder) {
     TSceneRig rig;
     rig.Camera().Position()->SetAsPoint(0, 0, 30);
     const TVec4 colours[] = {kRed, kBlue, kRed, kBlue, kGreen, kRed};
     for (int i = 0; i < 6; ++i) AddColouredCube(rig, colours[i], float(i) * 1.5f - 4);
-    rig.Render();
-    const TVec4 diffuse = rig.Buffer().States().MaterialCache(0).diffuse;
-    EXPECT_TRUE(Vec4Identical(diffuse, kRed)) << diffuse.x << " " << diffuse.y << " " << diffuse.z;
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        rig.Render();
+        const TVec4 diffuse = rig.Buffer().States().MaterialCache(0).diffuse;
+        EXPECT_TRUE(Vec4Identical(diffuse, kRed)) << diffuse.x << " " << diffuse.y << " " << diffuse.z;
+    }
 }
 
 // Cubes drawn away from their world place (through a proxy, or under an object that follows the
