@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -466,12 +467,18 @@ TRunOrders& RunOrders() {
 // order is applied again, so that the state left behind is the same as in list order.
 class TOpaqueRun {
 public:
-    explicit TOpaqueRun(TRenderContextInfo& rci)
-        : rci_(rci),
-          enabled_(rci.Pass == rpRender && !rci.SkipMaterials && !rci.CompilingList &&
-                   rci.States->EnabledCaps().Contains(capDepthTest)) {}
+    explicit TOpaqueRun(TRenderContextInfo& rci) : rci_(rci), enabled_(EnabledIn(rci)) {}
     TOpaqueRun(const TOpaqueRun&) = delete;
     TOpaqueRun& operator=(const TOpaqueRun&) = delete;
+
+    // Whether a pass draws runs: rendering with materials and the depth test, no list compiled.
+    static bool EnabledIn(const TRenderContextInfo& rci) {
+        return rci.Pass == rpRender && !rci.SkipMaterials && !rci.CompilingList &&
+               rci.States->EnabledCaps().Contains(capDepthTest);
+    }
+
+    // Takes a child known to be order-free and out of view, as Take would.
+    void PassOver(TGLBaseSceneObject* child) { last_ = child; }
 
     // Takes the child into the run when it may be drawn in any order.
     bool Take(TGLBaseSceneObject* child) {
@@ -538,23 +545,29 @@ private:
 
 namespace {
 
-// The world spheres of a parent's children that a pass without materials may pass over (visible,
-// childless, MayBeUnseen; radius -1 for the others), kept for the last few parents while
-// BoundsEpoch stays the same: a pick in a still scene then tests a flat array of spheres instead
-// of visiting every child.
+// The world spheres of a parent's children that a pass may pass over when they are out of view
+// (visible, childless, MayBeUnseen; in a render pass drawing runs also order-free, see TOpaqueRun;
+// radius -1 for the others), kept for the last few parents while BoundsEpoch stays the same: a
+// pick or a frame of a still scene then tests a flat array of spheres instead of visiting every
+// child.
 class TChildSpheres {
 public:
     using TSpheres = std::shared_ptr<const std::vector<TVec4>>;
 
-    // The spheres of parent's children, worked out again when anything changed since. The
-    // caller shares them: drawing a child may keep the spheres of other parents meanwhile.
-    TSpheres Of(TGLBaseSceneObject& parent, const std::vector<TGLBaseSceneObject*>& children, TVantor* scene) {
+    // The spheres of parent's children for a pick pass (run null) or a render pass drawing runs,
+    // worked out again when anything changed since. The caller shares them: drawing a child may
+    // keep the spheres of other parents meanwhile.
+    TSpheres Of(TGLBaseSceneObject& parent, const std::vector<TGLBaseSceneObject*>& children, TVantor* scene,
+                const TRenderContextInfo* run) {
         const std::uint64_t epoch = TGLBaseSceneObject::BoundsEpoch();
-        auto it = std::find_if(kept_.begin(), kept_.end(), [&](const TKept& k) { return k.parent == &parent; });
+        // Order-freeness depends on the buffer's face culling besides the objects.
+        const int purpose = run == nullptr ? 0 : run->CullBackFaces ? 2 : 1;
+        auto it = std::find_if(kept_.begin(), kept_.end(),
+                               [&](const TKept& k) { return k.parent == &parent && k.purpose == purpose; });
         if (it == kept_.end()) {
             if (kept_.size() < kKept) kept_.emplace_back();
             it = kept_.end() - 1;
-            *it = TKept{&parent, epoch, nullptr};
+            *it = TKept{&parent, purpose, epoch, nullptr};
         }
         std::rotate(kept_.begin(), it, it + 1);
         TKept& kept = kept_.front();
@@ -563,7 +576,8 @@ public:
             for (std::size_t i = 0; i < children.size(); ++i) {
                 TGLBaseSceneObject* child = children[i];
                 (*spheres)[i] = child->Visible() && child->ChildCount() == 0 && child->MayBeUnseen() &&
-                                        child->Scene() == scene
+                                        child->Scene() == scene &&
+                                        (!run || (!child->IsTranslucent() && child->OrderFreeKey(*run, nullptr)))
                                     ? child->WorldBoundingSphere()
                                     : TVec4{0, 0, 0, -1};
             }
@@ -577,6 +591,7 @@ private:
     static constexpr std::size_t kKept = 4;
     struct TKept {
         const TGLBaseSceneObject* parent = nullptr;
+        int purpose = 0;
         std::uint64_t epoch = 0;
         TSpheres spheres;
     };
@@ -603,26 +618,34 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
     const bool passOverUnseen = rci.SkipMaterials && (rci.CullMode == vcNone || rci.CullMode == vcInherited);
     // The kept spheres stand in for the children's own tests while nothing changes (drawing a
     // child may change the scene: then the children's own tests take over again).
+    TScopedValue<TGLObjectsSorting> keepSort(rci.SortMode);
+    if (objects_sorting_ != osInherited) rci.SortMode = objects_sorting_;
+    // Children out of view that a run takes without drawing them (see TOpaqueRun).
+    const bool passOverUnseenInRuns = !passOverUnseen && rci.SortMode == osRenderBlendedLast &&
+                                      (rci.CullMode == vcNone || rci.CullMode == vcInherited) &&
+                                      TOpaqueRun::EnabledIn(rci);
     TChildSpheres::TSpheres spheres;
     std::uint64_t spheresEpoch = 0;
-    if (passOverUnseen && last - first + 1 >= kKeptSpheresFrom && scene_ && scene_->DrawingWholeTree() &&
-        DrawsAtWorldTransforms(rci)) {
+    if ((passOverUnseen || passOverUnseenInRuns) && last - first + 1 >= kKeptSpheresFrom && scene_ &&
+        scene_->DrawingWholeTree() && DrawsAtWorldTransforms(rci)) {
         thread_local TChildSpheres kept;
-        spheres = kept.Of(*this, list, scene_);
+        spheres = kept.Of(*this, list, scene_, passOverUnseen ? nullptr : &rci);
         spheresEpoch = BoundsEpoch();
     }
+    // Whether child i has a kept sphere, which lies out of view.
+    auto keptOutside = [&](int i) {
+        if (spheres && BoundsEpoch() != spheresEpoch) spheres.reset();
+        if (!spheres || (*spheres)[std::size_t(i)].w < 0) return std::optional<bool>();
+        const TVec4& s = (*spheres)[std::size_t(i)];
+        return std::optional<bool>(SphereOutside({s.x, s.y, s.z}, s.w, rci.Clip.Volume));
+    };
     // Whether child i is left out of this pass: not visible, or passed over.
     auto skipped = [&](int i) {
-        if (spheres && BoundsEpoch() != spheresEpoch) spheres.reset();
-        if (spheres && (*spheres)[std::size_t(i)].w >= 0) {
-            const TVec4& s = (*spheres)[std::size_t(i)];
-            return SphereOutside({s.x, s.y, s.z}, s.w, rci.Clip.Volume);
-        }
+        if (passOverUnseen)
+            if (const std::optional<bool> outside = keptOutside(i)) return *outside;
         TGLBaseSceneObject* child = list[i];
         return !child->Visible() || (passOverUnseen && child->ChildCount() == 0 && child->Unseen(rci));
     };
-    TScopedValue<TGLObjectsSorting> keepSort(rci.SortMode);
-    if (objects_sorting_ != osInherited) rci.SortMode = objects_sorting_;
 
     using TKeyed = std::pair<float, TGLBaseSceneObject*>;
     auto collect = [&](std::vector<TKeyed>& into, TGLBaseSceneObject* child) {
@@ -652,6 +675,11 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
         std::vector<TKeyed> blended;
         TOpaqueRun run(rci);
         for (int i = first; i <= last; ++i) {
+            if (passOverUnseenInRuns)
+                if (const std::optional<bool> outside = keptOutside(i); outside && *outside) {
+                    run.PassOver(list[i]);
+                    continue;
+                }
             if (skipped(i)) continue;
             TGLBaseSceneObject* child = list[i];
             if (child->IsTranslucent()) {

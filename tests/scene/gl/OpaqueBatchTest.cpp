@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "context/GLState.h"
 #include "materials/GLMaterial.h"
 #include "objects/GLObjects.h"
 #include "support/SceneRig.h"
@@ -50,8 +51,8 @@ int PixelsApart(const TRGBAImage& a, const TRGBAImage& b) {
     return apart;
 }
 
-// Two runs: 16 turned cubes of two colours and two shapes, some scaled unevenly, under a rolled
-// parent scaled unevenly, and 4 cubes of two colours under the root.
+// Two runs: 16 turned cubes of two colours and two shapes, some scaled unevenly, and 4 cubes out of
+// view under a rolled parent scaled unevenly; 4 cubes of two colours under the root.
 struct TBatchScene {
     TBatchScene() : rig(128, 128) {
         rig.Camera().Position()->SetAsPoint(0, 0, 45);
@@ -72,6 +73,13 @@ struct TBatchScene {
             Colour(cube, i % 2 ? kBlue : kRed);
             cubes.push_back(cube);
         }
+        // Out of view, the last one green.
+        for (int i = 0; i < 4; ++i) {
+            auto* cube = rig.Add<TGLCube>(parent);
+            cube->Position()->SetAsPoint(-60, float(i) * 2, 0);
+            Colour(cube, i == 3 ? kGreen : kBlue);
+            unseen.push_back(cube);
+        }
         for (int i = 0; i < 4; ++i) {
             auto* cube = rig.Add<TGLCube>();
             cube->Position()->SetAsPoint(float(i) * 2 - 3, -7, 1);
@@ -90,7 +98,7 @@ struct TBatchScene {
 
     TSceneRig rig;
     TGLDummyCube* parent;
-    std::vector<TGLCube*> cubes, roots;
+    std::vector<TGLCube*> cubes, unseen, roots;
     int lists = 0;
 };
 
@@ -106,6 +114,19 @@ TEST_F(OpaqueBatchTest, AStillSceneDrawsEachColourAndShapeFromOneList) {
     EXPECT_EQ(scene.lists, 6);
     EXPECT_GT(CountDiffering(batched, ViewerBackground()), 1000);
     EXPECT_LE(PixelsApart(oneByOne, batched), 10);
+}
+
+// The state left behind by a run is that of its last object in list order, also when that one
+// is out of view and the run draws from batches.
+TEST_F(OpaqueBatchTest, ARunLeavesTheStateOfItsLastObjectOutOfView) {
+    TBatchScene scene;
+    for (TGLCube* root : scene.roots) root->SetVisible(false);
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        scene.Frame();
+        const TVec4 diffuse = scene.rig.Buffer().States().MaterialCache(0).diffuse;
+        EXPECT_TRUE(Vec4Identical(diffuse, kGreen)) << diffuse.x << " " << diffuse.y << " " << diffuse.z;
+    }
 }
 
 // Every change shows in the very next frame, also those that leave every box where it was (a
@@ -133,6 +154,8 @@ TEST_F(OpaqueBatchTest, EveryChangeShowsInTheNextFrame) {
          }},
         {"freed", [&] { delete scene.cubes[9]; }},
         {"parent scaled", [&] { scene.parent->Scale()->SetAsDirection(1, 1, 1); }},
+        {"brought into view", [&] { scene.unseen[1]->Position()->SetAsPoint(3, -5, 0); }},
+        {"sent out of view", [&] { scene.cubes[12]->Position()->SetAsPoint(60, 0, 0); }},
     };
     scene.Frame();
     scene.Frame();
