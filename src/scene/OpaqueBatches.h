@@ -27,9 +27,10 @@ static_assert(sizeof(TRunEntry) == 40);
 // run drawn again with the same entries and nothing changed in the scenes since (BoundsEpoch) for
 // a few frames is drawn from batches: the quads of each stretch of objects of one material and
 // one shared shape, taken into the frame of the run's parent on the CPU (normals by the inverse
-// transpose, as OpenGL takes them), compiled into one display list and called under the parent's
-// model-view in the state of the stretch's first object. Any change, other entries, another
-// texture-coordinate routing or another context draws the run object by object again.
+// transpose, as OpenGL takes them) less those OpenGL would cull in the view of the moment,
+// compiled into one display list and called under the parent's model-view in the state of the
+// stretch's first object. Any change, other entries, another view, another texture-coordinate
+// routing or another context draws the run object by object again.
 class TOpaqueBatches {
 public:
     TOpaqueBatches();

@@ -1,5 +1,5 @@
-// Opaque runs of a still scene drawn from batches: the display-list calls of a frame are counted by
-// a thin layer that this test program puts in front of the real entry point.
+// Opaque runs of a still scene drawn from batches: the display-list calls and the vertices of a
+// frame are counted by a thin layer that this test program puts in front of the real entry points.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -17,14 +17,21 @@
 
 namespace {
 
-int listCalls = 0;
+int listCalls = 0, vertexCalls = 0;
 
 } // namespace
 
-extern "C" void glCallList(GLuint list) {
+extern "C" {
+void glCallList(GLuint list) {
     static auto next = reinterpret_cast<void (*)(GLuint)>(dlsym(RTLD_NEXT, "glCallList"));
     ++listCalls;
     next(list);
+}
+void glVertex3fv(const GLfloat* v) {
+    static auto next = reinterpret_cast<void (*)(const GLfloat*)>(dlsym(RTLD_NEXT, "glVertex3fv"));
+    ++vertexCalls;
+    next(v);
+}
 }
 
 namespace vantor::test {
@@ -88,28 +95,35 @@ struct TBatchScene {
             roots.push_back(cube);
         }
     }
-    // Renders a frame, counting its list calls.
+    // Renders a frame, counting its list calls and vertices.
     TRGBAImage Frame() {
-        listCalls = 0;
+        listCalls = vertexCalls = 0;
         TRGBAImage image = rig.Render();
         lists = listCalls;
+        vertices = vertexCalls;
         return image;
     }
 
     TSceneRig rig;
     TGLDummyCube* parent;
     std::vector<TGLCube*> cubes, unseen, roots;
-    int lists = 0;
+    int lists = 0, vertices = 0;
 };
 
 // After a few unchanged frames each run draws from one list per stretch of one colour and one
-// shape, and the picture stays the one drawn object by object.
+// shape, compiled once without the faces turned away, and the picture stays the one drawn object
+// by object.
 TEST_F(OpaqueBatchTest, AStillSceneDrawsEachColourAndShapeFromOneList) {
     TBatchScene scene;
     const TRGBAImage oneByOne = scene.Frame();
     EXPECT_GE(scene.lists, 20);
     scene.Frame();
+    scene.Frame();
+    // At most three faces of a box face the eye: at most 12 of its 24 corners are compiled.
+    EXPECT_GT(scene.vertices, 0);
+    EXPECT_LE(scene.vertices, 20 * 12);
     const TRGBAImage batched = scene.Frame();
+    EXPECT_EQ(scene.vertices, 0);
     // Under the parent: wide red, red, wide blue, blue; under the root: red, green.
     EXPECT_EQ(scene.lists, 6);
     EXPECT_GT(CountDiffering(batched, ViewerBackground()), 1000);
@@ -156,6 +170,7 @@ TEST_F(OpaqueBatchTest, EveryChangeShowsInTheNextFrame) {
         {"parent scaled", [&] { scene.parent->Scale()->SetAsDirection(1, 1, 1); }},
         {"brought into view", [&] { scene.unseen[1]->Position()->SetAsPoint(3, -5, 0); }},
         {"sent out of view", [&] { scene.cubes[12]->Position()->SetAsPoint(60, 0, 0); }},
+        {"camera moved", [&] { scene.rig.Camera().Position()->SetAsPoint(-3, 2, 42); }},
     };
     scene.Frame();
     scene.Frame();
