@@ -130,6 +130,9 @@ bool TOpaqueBatches::Draw(const std::vector<TRunEntry>& entries, std::uint32_t r
     if (entries.size() < kBatchFrom) return false;
     const std::uint64_t epoch = TGLBaseSceneObject::BoundsEpoch();
     const TCulling culling = CurrentCulling();
+    // Batches kept from before a change can never be drawn again: they go at once.
+    for (const std::unique_ptr<TKept>& k : kept_)
+        if (k->epoch != epoch) k->batches.clear();
     auto it = std::find_if(kept_.begin(), kept_.end(), [&](const std::unique_ptr<TKept>& k) {
         return k->entries.size() == entries.size() &&
                std::memcmp(k->entries.data(), entries.data(), entries.size() * sizeof(TRunEntry)) == 0;

@@ -555,8 +555,8 @@ public:
     using TSpheres = std::shared_ptr<const std::vector<TVec4>>;
 
     // The spheres of parent's children for a pick pass (run null) or a render pass drawing runs,
-    // worked out again when anything changed since. The caller shares them: drawing a child may
-    // keep the spheres of other parents meanwhile.
+    // worked out again when anything changed since; none (null) in the first pass after a change.
+    // The caller shares them: drawing a child may keep the spheres of other parents meanwhile.
     TSpheres Of(TGLBaseSceneObject& parent, const std::vector<TGLBaseSceneObject*>& children, TVantor* scene,
                 const TRenderContextInfo* run) {
         const std::uint64_t epoch = TGLBaseSceneObject::BoundsEpoch();
@@ -567,11 +567,18 @@ public:
         if (it == kept_.end()) {
             if (kept_.size() < kKept) kept_.emplace_back();
             it = kept_.end() - 1;
-            *it = TKept{&parent, purpose, epoch, nullptr};
+            *it = TKept{&parent, purpose, epoch - 1, nullptr};
         }
         std::rotate(kept_.begin(), it, it + 1);
         TKept& kept = kept_.front();
         if (!kept.spheres || kept.epoch != epoch || kept.spheres->size() != children.size()) {
+            // Worked out only once a pass finds nothing changed since the one before: a scene
+            // that changes all the time does not pay for them.
+            if (kept.epoch != epoch) {
+                kept.epoch = epoch;
+                kept.spheres.reset();
+                return nullptr;
+            }
             auto spheres = std::make_shared<std::vector<TVec4>>(children.size());
             for (std::size_t i = 0; i < children.size(); ++i) {
                 TGLBaseSceneObject* child = children[i];
