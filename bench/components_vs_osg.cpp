@@ -22,9 +22,11 @@
 #include <osgViewer/Viewer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -309,6 +311,35 @@ void PrintPerObject(const TTimeReporter& reporter, const char* what, const std::
     }
 }
 
+// The state of the machine's memory that the figures at a million objects depend on: how much of
+// the process's memory the system backs with huge pages, and how fast one core writes 640 MB that
+// the process already has (a streaming write, line by line).
+void PrintMemoryState() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    long rss = 0, huge = 0;
+    while (std::getline(rollup, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        long kb = 0;
+        fields >> key >> kb;
+        if (key == "Rss:") rss = kb;
+        if (key == "AnonHugePages:") huge = kb;
+    }
+    constexpr std::size_t kBytes = std::size_t{640} << 20;
+    std::vector<char> block(kBytes, 1);
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < kBytes; i += 64) block[i] = char(round);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::max(best, double(kBytes) / seconds / 1e9);
+    }
+    benchmark::DoNotOptimize(block.data());
+    std::printf("\nMemory: %ld of %ld MB resident in huge pages; writing 640 MB line by line: %.1f GB/s (best of 5)\n",
+                huge >> 10, rss >> 10, best);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -320,6 +351,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintPerObject(reporter, "Build (targets: growth <= 1.5, Vantor/OSG <= 2)", "VantorBuild", "OsgBuild");
     PrintPerObject(reporter, "Free (targets: growth <= 1.5, Vantor/OSG <= 2)", "VantorFree", "OsgFree");
+    PrintMemoryState();
     reporter.PrintRatios("Reading 100 000 objects, Vantor form over OSG .osgt", "VantorReadForm", "OsgReadFile",
                          "objects");
     reporter.PrintRatios("First frame of 100 000 objects, Vantor over OSG", "VantorFirstFrame", "OsgFirstFrame",

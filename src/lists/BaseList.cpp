@@ -4,15 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <mutex>
 #include <new>
-#include <vector>
-
-#include <malloc.h>
 
 #include "lists/VectorLists.h"
+#include "platform/KeptStorage.h"
 #include "platform/Properties.h"
-#include "platform/Sanitizers.h"
 
 namespace vantor {
 
@@ -21,66 +17,6 @@ namespace {
 // An archived list is read in pieces of at most this many bytes, its storage growing with what
 // actually arrives, so that a count read from an archive cannot allocate beyond the data.
 constexpr std::int64_t kReadChunk = 256 * 1024;
-
-constexpr bool kKeepStorage = !kAddressSanitizer;
-
-// Storage of a megabyte or more that lists give up is kept, up to 256 MB in all (the oldest goes
-// first), for the next list that needs about as much: a large mesh built again into new lists
-// after the old ones were freed then writes to memory the process has, not to fresh pages that
-// the system must clear first. Builds with AddressSanitizer keep nothing, so that it still sees
-// every use of storage after it was given up.
-class TStorageCache {
-public:
-    static constexpr std::size_t kLeast = std::size_t{1} << 20;
-    static constexpr std::size_t kMost = std::size_t{256} << 20;
-
-    // A kept block of at least bytes and at most twice as many, or a new one.
-    void* Take(std::size_t bytes) {
-        if (kKeepStorage && bytes >= kLeast) {
-            std::lock_guard<std::mutex> hold(lock_);
-            auto best = blocks_.end();
-            for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
-                if (it->bytes >= bytes && it->bytes / 2 <= bytes && (best == blocks_.end() || it->bytes < best->bytes))
-                    best = it;
-            if (best != blocks_.end()) {
-                void* block = best->block;
-                total_ -= best->bytes;
-                blocks_.erase(best);
-                return block;
-            }
-        }
-        return std::malloc(bytes);
-    }
-
-    void Give(void* block) {
-        if (block == nullptr) return;
-        const std::size_t bytes = kKeepStorage ? malloc_usable_size(block) : 0;
-        if (bytes < kLeast || bytes > kMost) return std::free(block);
-        std::lock_guard<std::mutex> hold(lock_);
-        blocks_.push_back({block, bytes});
-        total_ += bytes;
-        while (total_ > kMost) {
-            total_ -= blocks_.front().bytes;
-            std::free(blocks_.front().block);
-            blocks_.erase(blocks_.begin());
-        }
-    }
-
-private:
-    struct TBlock {
-        void* block;
-        std::size_t bytes;
-    };
-    std::mutex lock_;
-    std::vector<TBlock> blocks_; // oldest first
-    std::size_t total_ = 0;
-};
-
-// Made once and never freed: lists may still be freed while static objects are destroyed.
-TStorageCache& Storage() {
-    static TStorageCache* cache = new TStorageCache;
-    return *cache;
-}
 
 } // namespace
 
@@ -93,17 +29,17 @@ const TClassInfo& TBaseList::StaticClass() {
 
 TBaseList::TBaseList(int itemSize) : item_size_(itemSize) {}
 
-TBaseList::~TBaseList() { Storage().Give(data_); }
+TBaseList::~TBaseList() { TKeptStorage::Give(data_); }
 
 void TBaseList::SetCapacity(int value) {
     Assert(value >= 0, kVectorListsUnit);
     if (value == capacity_) return;
     const std::size_t bytes = static_cast<std::size_t>(value) * static_cast<std::size_t>(item_size_);
     if (value == 0) {
-        Storage().Give(data_);
+        TKeptStorage::Give(data_);
         data_ = nullptr;
     } else if (data_ == nullptr) {
-        data_ = Storage().Take(bytes);
+        data_ = TKeptStorage::Take(bytes);
         if (data_ == nullptr) throw std::bad_alloc();
     } else {
         void* grown = std::realloc(data_, bytes);

@@ -19,11 +19,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/KeptStorage.h"
+
 namespace vantor {
 
 template <class T, class Slot>
 class TSlotList {
 public:
+    // Large lists keep their storage for the next large list (see TKeptStorage).
+    using TStorage = std::vector<T*, TKeptAllocator<T*>>;
+
     // Keeps the slots from being renumbered while held.
     class TPin {
     public:
@@ -91,7 +96,7 @@ public:
     }
 
     // The elements in order with no holes; valid until the list changes.
-    const std::vector<T*>& Dense() const {
+    const TStorage& Dense() const {
         if (holes_ != 0 && !Squeeze()) {
             scratch_.clear();
             for (T* item : slots_)
@@ -132,10 +137,10 @@ private:
         for (std::size_t i = from; i < slots_.size(); ++i) Slot::Of(slots_[i]) = static_cast<std::uint32_t>(i);
     }
 
-    mutable std::vector<T*> slots_;
+    mutable TStorage slots_;
     mutable std::size_t holes_ = 0;
     mutable int pins_ = 0;
-    mutable std::vector<T*> scratch_;
+    mutable TStorage scratch_;
 };
 
 } // namespace vantor

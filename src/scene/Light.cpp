@@ -11,9 +11,12 @@ TGLLightSource::TGLLightSource(TComponent* owner)
       spot_direction_(std::make_unique<TGLCoordinates>(*this, Vec4Set(0, 0, -1, 0), ckDirection)),
       ambient_(std::make_unique<TGLColor>(this, clrBlack)),
       diffuse_(std::make_unique<TGLColor>(this, clrWhite)),
-      specular_(std::make_unique<TGLColor>(this, clrBlack)) {}
+      specular_(std::make_unique<TGLColor>(this, clrBlack)) {
+    traits_.Include(otLightSource);
+}
 
 TGLLightSource::~TGLLightSource() {
+    traits_.Exclude(otLightSource);
     if (Scene()) Scene()->UnregisterLight(this);
 }
 

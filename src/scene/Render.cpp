@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -557,7 +558,7 @@ public:
     // The spheres of parent's children for a pick pass (run null) or a render pass drawing runs,
     // worked out again when anything changed since; none (null) in the first pass after a change.
     // The caller shares them: drawing a child may keep the spheres of other parents meanwhile.
-    TSpheres Of(TGLBaseSceneObject& parent, const std::vector<TGLBaseSceneObject*>& children, TVantor* scene,
+    TSpheres Of(TGLBaseSceneObject& parent, std::span<TGLBaseSceneObject* const> children, TVantor* scene,
                 const TRenderContextInfo* run) {
         const std::uint64_t epoch = TGLBaseSceneObject::BoundsEpoch();
         // Order-freeness depends on the buffer's face culling besides the objects.

@@ -55,12 +55,12 @@ void TVantor::UnregisterLight(TGLLightSource* light) {
 }
 
 void TVantor::RegisterLightsIn(TGLBaseSceneObject* object) {
-    if (auto* light = dynamic_cast<TGLLightSource*>(object)) RegisterLight(light);
+    if (object->Traits().Contains(otLightSource)) RegisterLight(static_cast<TGLLightSource*>(object));
     for (int i = 0; i < object->ChildCount(); ++i) RegisterLightsIn(object->Child(i));
 }
 
 void TVantor::UnregisterLightsIn(TGLBaseSceneObject* object) {
-    if (auto* light = dynamic_cast<TGLLightSource*>(object)) UnregisterLight(light);
+    if (object->Traits().Contains(otLightSource)) UnregisterLight(static_cast<TGLLightSource*>(object));
     for (int i = 0; i < object->ChildCount(); ++i) UnregisterLightsIn(object->Child(i));
 }
 

@@ -124,7 +124,7 @@ void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildre
         // Moved in their order, first to last (taking the first one every time would squeeze
         // the child's list once per grandchild).
         if (child->children_) {
-            const std::vector<TGLBaseSceneObject*> moving = child->children_->Dense();
+            const TChildList::TStorage moving = child->children_->Dense();
             for (TGLBaseSceneObject* grandchild : moving)
                 if (grandchild->parent_ == child) grandchild->Reparent(this);
         }

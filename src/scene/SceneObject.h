@@ -35,7 +35,8 @@ template <class T> class TClassBuilder;
 // Fired inside a render pass with the pass's record.
 using TDirectRenderEvent = std::function<void(TObject* sender, TRenderContextInfo& rci)>;
 
-enum TObjectTrait : std::uint8_t { otNoList, otAltersState, otNeverCulled };
+// otLightSource marks a light source (set and cleared by TGLLightSource itself).
+enum TObjectTrait : std::uint8_t { otNoList, otAltersState, otNeverCulled, otLightSource };
 using TObjectTraits = TSet<TObjectTrait>;
 
 enum TChangeFlag : std::uint8_t { cfLocal, cfWorld, cfInverse, cfGeometry };

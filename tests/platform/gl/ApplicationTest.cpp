@@ -21,6 +21,17 @@ using testing::PumpFor;
 using testing::PumpUntil;
 using testing::Xdo;
 
+// Shows form with one child control of type C that it owns and holds.
+template <class C>
+C* ShowWithChild(TForm& form) {
+    form.SetBounds(20, 20, 200, 150);
+    auto* control = new C(&form);
+    control->SetParent(&form);
+    control->SetBounds(10, 10, 50, 50);
+    form.Show();
+    return control;
+}
+
 bool WindowExists(XWindow window) {
     XErrorTrap trap;
     XWindowAttributes a;
@@ -117,11 +128,7 @@ protected:
 
 TEST(Application, ProcessMessagesPaintsOnceForManyInvalidations) {
     TForm form;
-    form.SetBounds(20, 20, 200, 150);
-    auto* control = new PaintCounter(&form);
-    control->SetParent(&form);
-    control->SetBounds(10, 10, 50, 50);
-    form.Show();
+    auto* control = ShowWithChild<PaintCounter>(form);
     ASSERT_TRUE(PumpUntil([&] { return control->paints > 0; }));
     PumpFor(30);
     control->paints = 0;
@@ -274,11 +281,7 @@ TEST(Application, AHandlerFailingOnAWindowAnotherClientDestroyedMeanwhileIsNotRe
     Display* other = XOpenDisplay(DisplayString(XDisplay::Get()));
     ASSERT_NE(other, nullptr);
     TForm form;
-    form.SetBounds(20, 20, 200, 150);
-    auto* control = new FailingControl(&form);
-    control->SetParent(&form);
-    control->SetBounds(10, 10, 50, 50);
-    form.Show();
+    auto* control = ShowWithChild<FailingControl>(form);
     ASSERT_TRUE(PumpUntil([&] { return control->HandleAllocated(); }));
     const XWindow window = control->Handle();
 
