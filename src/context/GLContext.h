@@ -8,6 +8,7 @@
 // for the whole process: ActiveGLContext().
 
 #include "context/GLCrossPlatform.h"
+#include "platform/EnumInfo.h"
 #include "platform/Sets.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ public:
     using Exception::Exception;
 };
 
-enum TGLAntiAliasing : uint8_t { aaDefault, aaNone, aa2x, aa2xHQ, aa4x, aa4xHQ };
+VANTOR_ENUM(TGLAntiAliasing, uint8_t, aaDefault, aaNone, aa2x, aa2xHQ, aa4x, aa4xHQ);
 
 enum TGLContextOption : uint8_t { cfDoubleBuffered = 0, cfStereo = 1 };
 

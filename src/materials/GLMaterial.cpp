@@ -14,12 +14,6 @@ namespace vantor {
 
 namespace {
 
-const TEnumInfo kPolygonModeInfo("TPolygonMode", {"pmFill", "pmLines", "pmPoints"});
-const TEnumInfo kBlendingModeInfo("TBlendingMode",
-                                  {"bmOpaque", "bmTransparency", "bmAdditive", "bmAlphaTest50",
-                                   "bmAlphaTest100", "bmModulate"});
-const TEnumInfo kMaterialOptionInfo("TMaterialOption", {"moIgnoreFog", "moNoLighting"});
-const TEnumInfo kFaceCullingInfo("TFaceCulling", {"fcBufferDefault", "fcCull", "fcNoCull"});
 
 // The longest chain of library materials a material may lead into.
 constexpr int kMaxLibMaterialChain = 16;
@@ -53,7 +47,7 @@ const TClassInfo& TGLFaceProperties::StaticClass() {
             b.Integer("Shininess", &TGLFaceProperties::Shininess, &TGLFaceProperties::SetShininess)
                 .Default(0);
             b.Enumeration("PolygonMode", &TGLFaceProperties::PolygonMode,
-                          &TGLFaceProperties::SetPolygonMode, kPolygonModeInfo)
+                          &TGLFaceProperties::SetPolygonMode)
                 .Default(pmFill);
             b.Object("Specular", &TGLFaceProperties::Specular);
         });
@@ -119,18 +113,18 @@ const TClassInfo& TGLMaterial::StaticClass() {
                     }));
                 b.Object("FrontProperties", &TGLMaterial::FrontProperties).Stored(ownStored);
                 b.Enumeration("BlendingMode", &TGLMaterial::BlendingMode,
-                              &TGLMaterial::SetBlendingMode, kBlendingModeInfo)
+                              &TGLMaterial::SetBlendingMode)
                     .Default(bmOpaque)
                     .Stored(ownStored);
                 b.Set("MaterialOptions", &TGLMaterial::MaterialOptions,
-                      &TGLMaterial::SetMaterialOptions, kMaterialOptionInfo);
+                      &TGLMaterial::SetMaterialOptions);
                 b.Object("Texture", &TGLMaterial::Texture)
                     .Stored(std::function<bool(const TObject*)>([](const TObject* o) {
                         auto* m = static_cast<const TGLMaterial*>(o);
                         return m->OwnPropertiesStored() && m->HasTexture();
                     }));
                 b.Enumeration("FaceCulling", &TGLMaterial::FaceCulling,
-                              &TGLMaterial::SetFaceCulling, kFaceCullingInfo)
+                              &TGLMaterial::SetFaceCulling)
                     .Default(fcBufferDefault);
                 b.Component("MaterialLibrary", &TGLMaterial::MaterialLibrary,
                             &TGLMaterial::SetMaterialLibrary);

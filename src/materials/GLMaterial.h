@@ -7,6 +7,7 @@
 #include <string>
 
 #include "materials/GLTexture.h"
+#include "platform/EnumInfo.h"
 #include "platform/Sets.h"
 #include "scene/GLColor.h"
 #include "scene/SceneMaterial.h"
@@ -21,21 +22,15 @@ class TGLMaterialLibrary;
 using TShininess = std::uint8_t;
 inline constexpr int kMaxShininess = 128;
 
-enum TPolygonMode : std::uint8_t { pmFill, pmLines, pmPoints };
+VANTOR_ENUM(TPolygonMode, std::uint8_t, pmFill, pmLines, pmPoints);
 
-enum TBlendingMode : std::uint8_t {
-    bmOpaque,
-    bmTransparency,
-    bmAdditive,
-    bmAlphaTest50,
-    bmAlphaTest100,
-    bmModulate
-};
+VANTOR_ENUM(TBlendingMode, std::uint8_t, bmOpaque, bmTransparency, bmAdditive, bmAlphaTest50, bmAlphaTest100,
+    bmModulate);
 
-enum TMaterialOption : std::uint8_t { moIgnoreFog, moNoLighting };
+VANTOR_ENUM(TMaterialOption, std::uint8_t, moIgnoreFog, moNoLighting);
 using TMaterialOptions = TSet<TMaterialOption>;
 
-enum TFaceCulling : std::uint8_t { fcBufferDefault, fcCull, fcNoCull };
+VANTOR_ENUM(TFaceCulling, std::uint8_t, fcBufferDefault, fcCull, fcNoCull);
 
 // The OpenGL polygon mode (GL_FILL, GL_LINE, GL_POINT) of a TPolygonMode.
 std::uint32_t GLPolygonMode(TPolygonMode mode);

@@ -14,8 +14,6 @@ namespace vantor {
 
 namespace {
 
-const TEnumInfo kShaderPlacementInfo("TGLShaderPlacement", {"spBeforeMaterial", "spAfterMaterial",
-                                                            "spInsteadOfMaterial"});
 
 std::string Trim(const std::string& s) {
     auto first = s.find_first_not_of(" \t\r\n");
@@ -30,7 +28,6 @@ auto TexCoordBatch() {
     TexCoordDispatch.BeginTexCoordBatch();
     return TScopeExit([] { TexCoordDispatch.EndTexCoordBatch(); });
 }
-
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 

@@ -11,6 +11,7 @@
 #include "context/GLContext.h"
 #include "materials/GLMaterial.h"
 #include "math/VectorGeometry.h"
+#include "platform/EnumInfo.h"
 #include "scene/GLMisc.h"
 
 namespace vantor {
@@ -18,7 +19,7 @@ namespace vantor {
 class TGLLibMaterial;
 class TGLMaterialLibrary;
 
-enum TGLShaderPlacement : std::uint8_t { spBeforeMaterial, spAfterMaterial, spInsteadOfMaterial };
+VANTOR_ENUM(TGLShaderPlacement, std::uint8_t, spBeforeMaterial, spAfterMaterial, spInsteadOfMaterial);
 
 // A shader that library materials apply around (or instead of) their material. Abstract: concrete
 // shaders implement ShaderApply and ShaderRevert.

@@ -16,29 +16,6 @@ namespace vantor {
 
 namespace {
 
-const TEnumInfo kTextureModeInfo("TGLTextureMode", {"tmDecal", "tmModulate", "tmBlend", "tmReplace"});
-const TEnumInfo kMagFilterInfo("TGLMagFilter", {"maNearest", "maLinear"});
-const TEnumInfo kMinFilterInfo("TGLMinFilter",
-                               {"miNearest", "miLinear", "miNearestMipmapNearest",
-                                "miLinearMipmapNearest", "miNearestMipmapLinear",
-                                "miLinearMipmapLinear"});
-const TEnumInfo kFilteringQualityInfo("TGLTextureFilteringQuality", {"tfIsotropic", "tfAnisotropic"});
-const TEnumInfo kCompressionInfo("TGLTextureCompression", {"tcDefault", "tcNone", "tcStandard",
-                                                           "tcHighQuality", "tcHighSpeed"});
-const TEnumInfo kWrapInfo("TGLTextureWrap", {"twBoth", "twNone", "twVertical", "twHorizontal"});
-const TEnumInfo kMappingModeInfo("TGLTextureMappingMode",
-                                 {"tmmUser", "tmmObjectLinear", "tmmEyeLinear", "tmmSphere",
-                                  "tmmCubeMapReflection", "tmmCubeMapNormal", "tmmCubeMapLight0",
-                                  "tmmCubeMapCamera"});
-const TEnumInfo kImageAlphaInfo("TGLTextureImageAlpha",
-                                {"tiaDefault", "tiaAlphaFromIntensity", "tiaSuperBlackTransparent",
-                                 "tiaLuminance", "tiaLuminanceSqrt", "tiaOpaque",
-                                 "tiaTopLeftPointColorTransparent", "tiaInverseLuminance",
-                                 "tiaInverseLuminanceSqrt"});
-const TEnumInfo kTextureFormatInfo("TGLTextureFormat",
-                                   {"tfDefault", "tfRGB", "tfRGBA", "tfRGB16", "tfRGBA16",
-                                    "tfAlpha", "tfLuminance", "tfLuminanceAlpha", "tfIntensity",
-                                    "tfNormalMap", "tfRGBAFloat16", "tfRGBAFloat32"});
 
 constexpr GLenum kTextureModes[] = {GL_DECAL, GL_MODULATE, GL_BLEND, GL_REPLACE};
 constexpr GLenum kMaxAnisotropy = 0x84FE;
@@ -102,27 +79,22 @@ const TClassInfo& TGLTexture::StaticClass() {
                                static_cast<const TGLTexture*>(o)->Image()) == nullptr;
                 }));
             b.Object("Image", &TGLTexture::Image);
-            b.Enumeration("ImageAlpha", &TGLTexture::ImageAlpha, &TGLTexture::SetImageAlpha,
-                          kImageAlphaInfo);
+            b.Enumeration("ImageAlpha", &TGLTexture::ImageAlpha, &TGLTexture::SetImageAlpha);
             b.Single("ImageBrightness", &TGLTexture::ImageBrightness, &TGLTexture::SetImageBrightness)
                 .Default(1.0f);
             b.Single("ImageGamma", &TGLTexture::ImageGamma, &TGLTexture::SetImageGamma).Default(1.0f);
-            b.Enumeration("MagFilter", &TGLTexture::MagFilter, &TGLTexture::SetMagFilter, kMagFilterInfo)
+            b.Enumeration("MagFilter", &TGLTexture::MagFilter, &TGLTexture::SetMagFilter)
                 .Default(maLinear);
-            b.Enumeration("MinFilter", &TGLTexture::MinFilter, &TGLTexture::SetMinFilter, kMinFilterInfo)
+            b.Enumeration("MinFilter", &TGLTexture::MinFilter, &TGLTexture::SetMinFilter)
                 .Default(miLinearMipmapLinear);
-            b.Enumeration("TextureMode", &TGLTexture::TextureMode, &TGLTexture::SetTextureMode,
-                          kTextureModeInfo);
-            b.Enumeration("TextureWrap", &TGLTexture::TextureWrap, &TGLTexture::SetTextureWrap,
-                          kWrapInfo);
+            b.Enumeration("TextureMode", &TGLTexture::TextureMode, &TGLTexture::SetTextureMode);
+            b.Enumeration("TextureWrap", &TGLTexture::TextureWrap, &TGLTexture::SetTextureWrap);
             b.Enumeration("TextureFormat", &TGLTexture::TextureFormat,
-                          &TGLTexture::SetTextureFormat, kTextureFormatInfo);
-            b.Enumeration("Compression", &TGLTexture::Compression, &TGLTexture::SetCompression,
-                          kCompressionInfo);
+                          &TGLTexture::SetTextureFormat);
+            b.Enumeration("Compression", &TGLTexture::Compression, &TGLTexture::SetCompression);
             b.Enumeration("FilteringQuality", &TGLTexture::FilteringQuality,
-                          &TGLTexture::SetFilteringQuality, kFilteringQualityInfo);
-            b.Enumeration("MappingMode", &TGLTexture::MappingMode, &TGLTexture::SetMappingMode,
-                          kMappingModeInfo);
+                          &TGLTexture::SetFilteringQuality);
+            b.Enumeration("MappingMode", &TGLTexture::MappingMode, &TGLTexture::SetMappingMode);
             b.Object("MappingSCoordinates", &TGLTexture::MappingSCoordinates);
             b.Object("MappingTCoordinates", &TGLTexture::MappingTCoordinates);
             b.Object("EnvColor", &TGLTexture::EnvColor);
@@ -232,7 +204,6 @@ void TGLTexture::SetNormalMapScale(float value) {
 bool TGLTexture::IsFloatFormat() const {
     return texture_format_ == tfRGBAFloat16 || texture_format_ == tfRGBAFloat32;
 }
-
 
 GLuint TGLTexture::PreparedName() {
     if (handle_.GLName() != 0 && change_flags_ == 0) return handle_.GLName();

@@ -5,31 +5,24 @@
 
 #include <cstdint>
 
+#include "platform/EnumInfo.h"
+
 namespace vantor {
 
-enum TGLTextureMode : std::uint8_t { tmDecal, tmModulate, tmBlend, tmReplace };
-enum TGLMagFilter : std::uint8_t { maNearest, maLinear };
-enum TGLMinFilter : std::uint8_t {
-    miNearest, miLinear, miNearestMipmapNearest, miLinearMipmapNearest, miNearestMipmapLinear,
-    miLinearMipmapLinear
-};
-enum TGLTextureFilteringQuality : std::uint8_t { tfIsotropic, tfAnisotropic };
-enum TGLTextureCompression : std::uint8_t {
-    tcDefault, tcNone, tcStandard, tcHighQuality, tcHighSpeed
-};
-enum TGLTextureWrap : std::uint8_t { twBoth, twNone, twVertical, twHorizontal };
-enum TGLTextureMappingMode : std::uint8_t {
-    tmmUser, tmmObjectLinear, tmmEyeLinear, tmmSphere, tmmCubeMapReflection, tmmCubeMapNormal,
-    tmmCubeMapLight0, tmmCubeMapCamera
-};
-enum TGLTextureImageAlpha : std::uint8_t {
-    tiaDefault, tiaAlphaFromIntensity, tiaSuperBlackTransparent, tiaLuminance, tiaLuminanceSqrt,
-    tiaOpaque, tiaTopLeftPointColorTransparent, tiaInverseLuminance, tiaInverseLuminanceSqrt
-};
-enum TGLTextureFormat : std::uint8_t {
-    tfDefault, tfRGB, tfRGBA, tfRGB16, tfRGBA16, tfAlpha, tfLuminance, tfLuminanceAlpha,
-    tfIntensity, tfNormalMap, tfRGBAFloat16, tfRGBAFloat32
-};
+VANTOR_ENUM(TGLTextureMode, std::uint8_t, tmDecal, tmModulate, tmBlend, tmReplace);
+VANTOR_ENUM(TGLMagFilter, std::uint8_t, maNearest, maLinear);
+VANTOR_ENUM(TGLMinFilter, std::uint8_t, miNearest, miLinear, miNearestMipmapNearest, miLinearMipmapNearest,
+    miNearestMipmapLinear, miLinearMipmapLinear);
+VANTOR_ENUM(TGLTextureFilteringQuality, std::uint8_t, tfIsotropic, tfAnisotropic);
+VANTOR_ENUM(TGLTextureCompression, std::uint8_t, tcDefault, tcNone, tcStandard, tcHighQuality, tcHighSpeed);
+VANTOR_ENUM(TGLTextureWrap, std::uint8_t, twBoth, twNone, twVertical, twHorizontal);
+VANTOR_ENUM(TGLTextureMappingMode, std::uint8_t, tmmUser, tmmObjectLinear, tmmEyeLinear, tmmSphere,
+    tmmCubeMapReflection, tmmCubeMapNormal, tmmCubeMapLight0, tmmCubeMapCamera);
+VANTOR_ENUM(TGLTextureImageAlpha, std::uint8_t, tiaDefault, tiaAlphaFromIntensity, tiaSuperBlackTransparent,
+    tiaLuminance, tiaLuminanceSqrt, tiaOpaque, tiaTopLeftPointColorTransparent, tiaInverseLuminance,
+    tiaInverseLuminanceSqrt);
+VANTOR_ENUM(TGLTextureFormat, std::uint8_t, tfDefault, tfRGB, tfRGBA, tfRGB16, tfRGBA16, tfAlpha, tfLuminance,
+    tfLuminanceAlpha, tfIntensity, tfNormalMap, tfRGBAFloat16, tfRGBAFloat32);
 
 // OpenGL values beyond the 1.1 headers' names.
 inline constexpr GLenum kGLTextureRectangleNV = 0x84F5;

@@ -18,16 +18,6 @@ namespace vantor {
 
 namespace {
 
-const TEnumInfo& AutoCenteringNames() {
-    static const TEnumInfo info("TMeshAutoCentering", {"macCenterX", "macCenterY", "macCenterZ", "macUseBarycenter"});
-    return info;
-}
-
-const TEnumInfo& NormalsOrientationNames() {
-    static const TEnumInfo info("TMeshNormalsOrientation", {"mnoDefault", "mnoInvert"});
-    return info;
-}
-
 // Holds the change signals of a scene until the returned guard goes.
 auto HeldChanges(TVantor* scene) {
     if (scene != nullptr) scene->HoldChanges();
@@ -45,14 +35,13 @@ const TClassInfo& TGLBaseMesh::StaticClass() {
 
 const TClassInfo& TGLFreeForm::StaticClass() {
     static const TClassInfo info = DefineClass<TGLFreeForm, TGLBaseMesh>("TGLFreeForm", [](TClassBuilder<TGLFreeForm>& b) {
-        b.Set("AutoCentering", &TGLFreeForm::AutoCentering, &TGLFreeForm::SetAutoCentering, AutoCenteringNames())
+        b.Set("AutoCentering", &TGLFreeForm::AutoCentering, &TGLFreeForm::SetAutoCentering)
             .Default(TMeshAutoCenterings{});
         b.Object("AutoScaling", &TGLFreeForm::AutoScaling);
         b.Component("MaterialLibrary", &TGLFreeForm::MaterialLibrary, &TGLFreeForm::SetMaterialLibrary);
         b.Component("LightmapLibrary", &TGLFreeForm::LightmapLibrary, &TGLFreeForm::SetLightmapLibrary);
         b.Boolean("UseMeshMaterials", &TGLFreeForm::UseMeshMaterials, &TGLFreeForm::SetUseMeshMaterials).Default(true);
-        b.Enumeration("NormalsOrientation", &TGLFreeForm::NormalsOrientation, &TGLFreeForm::SetNormalsOrientation,
-                      NormalsOrientationNames())
+        b.Enumeration("NormalsOrientation", &TGLFreeForm::NormalsOrientation, &TGLFreeForm::SetNormalsOrientation)
             .Default(mnoDefault);
     });
     return info;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/GLVectorFileObjects.h"
+#include "platform/EnumInfo.h"
 #include "scene/SceneObject.h"
 
 namespace vantor {
@@ -16,10 +17,10 @@ namespace vantor {
 class TGLMaterialLibrary;
 class TVectorFile;
 
-enum TMeshAutoCentering : std::uint8_t { macCenterX, macCenterY, macCenterZ, macUseBarycenter };
+VANTOR_ENUM(TMeshAutoCentering, std::uint8_t, macCenterX, macCenterY, macCenterZ, macUseBarycenter);
 using TMeshAutoCenterings = TSet<TMeshAutoCentering>;
 
-enum TMeshNormalsOrientation : std::uint8_t { mnoDefault, mnoInvert };
+VANTOR_ENUM(TMeshNormalsOrientation, std::uint8_t, mnoDefault, mnoInvert);
 
 // The fraction of a mesh file loaded so far (0 to 1; below 0 when unknown).
 using TMeshLoadProgressEvent = std::function<void(TObject* sender, float fraction)>;

@@ -25,12 +25,6 @@ void TakeWritten(TBaseList& list, int n) {
     list.SetOptions(options);
 }
 
-const TEnumInfo& FeedbackModeNames() {
-    static const TEnumInfo info("TFeedbackMode",
-                                {"fm2D", "fm3D", "fm3DColor", "fm3DColorTexture", "fm4DColorTexture"});
-    return info;
-}
-
 // A value outside the enumeration captures and parses as fm3DColorTexture.
 TFeedbackMode Effective(TFeedbackMode mode) { return mode <= fm4DColorTexture ? mode : fm3DColorTexture; }
 
@@ -72,7 +66,7 @@ const TClassInfo& TGLFeedback::StaticClass() {
     static const TClassInfo info = DefineClass<F, TGLBaseSceneObject>("TGLFeedback", [](TClassBuilder<F>& b) {
         b.Integer("MaxBufferSize", &F::MaxBufferSize, &F::SetMaxBufferSize).Default(1048576);
         b.Boolean("Active", &F::Active, &F::SetActive).Default(false);
-        b.Enumeration("Mode", &F::Mode, &F::SetMode, FeedbackModeNames()).Default(fm3DColorTexture);
+        b.Enumeration("Mode", &F::Mode, &F::SetMode).Default(fm3DColorTexture);
         b.Boolean("Visible", &F::Visible, &F::SetVisible).Default(true);
     });
     return info;

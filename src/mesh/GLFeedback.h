@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "lists/VectorLists.h"
+#include "platform/EnumInfo.h"
 #include "scene/SceneObject.h"
 
 namespace vantor {
@@ -20,7 +21,7 @@ inline constexpr const char* kGLFeedbackUnit = "GLFeedback";
 
 // What OpenGL reports per vertex: GL_2D, GL_3D, GL_3D_COLOR, GL_3D_COLOR_TEXTURE,
 // GL_4D_COLOR_TEXTURE.
-enum TFeedbackMode : std::uint8_t { fm2D, fm3D, fm3DColor, fm3DColorTexture, fm4DColorTexture };
+VANTOR_ENUM(TFeedbackMode, std::uint8_t, fm2D, fm3D, fm3DColor, fm3DColorTexture, fm4DColorTexture);
 
 class TGLFeedback : public TGLBaseSceneObject {
 public:

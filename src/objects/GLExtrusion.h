@@ -12,6 +12,7 @@
 #include "objects/GLGeomObjects.h"
 #include "objects/GLLines.h"
 #include "objects/GLMultiPolygon.h"
+#include "platform/EnumInfo.h"
 #include "platform/Sets.h"
 #include "scene/GLColor.h"
 
@@ -19,15 +20,10 @@ namespace vantor {
 
 inline constexpr const char* kGLExtrusionUnit = "GLExtrusion";
 
-enum TPipePart : std::uint8_t { ppOutside, ppInside, ppStartDisk, ppStopDisk };
+VANTOR_ENUM(TPipePart, std::uint8_t, ppOutside, ppInside, ppStartDisk, ppStopDisk);
 using TPipeParts = TSet<TPipePart>;
-enum TPipeNodesColorMode : std::uint8_t {
-    pncmNone,
-    pncmEmission,
-    pncmAmbient,
-    pncmDiffuse,
-    pncmAmbientAndDiffuse
-};
+VANTOR_ENUM(TPipeNodesColorMode, std::uint8_t, pncmNone, pncmEmission, pncmAmbient, pncmDiffuse,
+    pncmAmbientAndDiffuse);
 
 class TGLPipeNode : public TGLNode {
 public:
@@ -112,7 +108,7 @@ private:
     TPipeNodesColorMode nodes_color_mode_ = pncmNone;
 };
 
-enum TRevolutionSolidPart : std::uint8_t { rspOutside, rspInside, rspStartPolygon, rspStopPolygon };
+VANTOR_ENUM(TRevolutionSolidPart, std::uint8_t, rspOutside, rspInside, rspStartPolygon, rspStopPolygon);
 using TRevolutionSolidParts = TSet<TRevolutionSolidPart>;
 
 // The profile nodes (X the distance from the axis, Y the height) turned about the Y axis from
@@ -162,7 +158,7 @@ private:
     bool first_band_ = false;
 };
 
-enum TExtrusionSolidPart : std::uint8_t { espOutside, espInside, espStartPolygon, espStopPolygon };
+VANTOR_ENUM(TExtrusionSolidPart, std::uint8_t, espOutside, espInside, espStartPolygon, espStopPolygon);
 using TExtrusionSolidParts = TSet<TExtrusionSolidPart>;
 
 // The merged outlines pushed Height along Z: walls along every outline, the filled outlines as

@@ -373,21 +373,6 @@ void TGLPoints::EmitGeometry(TRenderContextInfo&) {
 
 // ---- Class information -----------------------------------------------------------------------
 
-namespace {
-
-const TEnumInfo& PlaneStyleNames() {
-    static const TEnumInfo info("TPlaneStyle", {"psSingleQuad", "psTileTexture"});
-    return info;
-}
-
-const TEnumInfo& PointStyleNames() {
-    static const TEnumInfo info("TGLPointStyle",
-                                {"psSquare", "psRound", "psSmooth", "psSmoothAdditive", "psSquareAdditive"});
-    return info;
-}
-
-} // namespace
-
 const TClassInfo& TGLPlane::StaticClass() {
     using P = TGLPlane;
     static const TClassInfo info = DefineClass<P, TVantorObject>("TGLPlane", [](TClassBuilder<P>& b) {
@@ -399,7 +384,7 @@ const TClassInfo& TGLPlane::StaticClass() {
         b.Single("YOffset", &P::YOffset, &P::SetYOffset);
         b.Single("YScope", &P::YScope, &P::SetYScope).Default(1.0f);
         b.Integer("YTiles", &P::YTiles, &P::SetYTiles).Default(1);
-        b.Set("Style", &P::Style, &P::SetStyle, PlaneStyleNames()).Default(TPlaneStyles{psSingleQuad, psTileTexture});
+        b.Set("Style", &P::Style, &P::SetStyle).Default(TPlaneStyles{psSingleQuad, psTileTexture});
         b.Boolean("NoZWrite", &P::NoZWrite, &P::SetNoZWrite);
     });
     return info;
@@ -438,7 +423,7 @@ const TClassInfo& TGLPoints::StaticClass() {
         b.Boolean("NoZWrite", &P::NoZWrite, &P::SetNoZWrite);
         b.Boolean("Static", &P::Static, &P::SetStatic);
         b.Single("Size", &P::Size, &P::SetSize).Default(1.0f);
-        b.Enumeration("Style", &P::Style, &P::SetStyle, PointStyleNames()).Default(psSquare);
+        b.Enumeration("Style", &P::Style, &P::SetStyle).Default(psSquare);
         b.Object("PointParameters", &P::PointParameters);
     });
     return info;

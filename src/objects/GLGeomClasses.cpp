@@ -5,58 +5,11 @@
 
 namespace vantor {
 
-const TEnumInfo& NormalSmoothingInfo() {
-    static const TEnumInfo info("TNormalSmoothing", {"nsFlat", "nsSmooth", "nsNone"});
-    return info;
-}
-
-const TEnumInfo& PolygonPartInfo() {
-    static const TEnumInfo info("TPolygonPart", {"ppTop", "ppBottom"});
-    return info;
-}
-
-namespace {
-
-const TEnumInfo& CylinderPartNames() {
-    static const TEnumInfo info("TCylinderPart", {"cySides", "cyBottom", "cyTop"});
-    return info;
-}
-const TEnumInfo& CylinderAlignmentNames() {
-    static const TEnumInfo info("TCylinderAlignment", {"caCenter", "caTop", "caBottom"});
-    return info;
-}
-const TEnumInfo& ConePartNames() {
-    static const TEnumInfo info("TConePart", {"coSides", "coBottom"});
-    return info;
-}
-const TEnumInfo& AnnulusPartNames() {
-    static const TEnumInfo info("TAnnulusPart", {"anInnerSides", "anOuterSides", "anBottom", "anTop"});
-    return info;
-}
-const TEnumInfo& StackingStyleNames() {
-    static const TEnumInfo info("TArrowHeadStackingStyle", {"ahssStacked", "ahssCentered", "ahssIncluded"});
-    return info;
-}
-const TEnumInfo& ArrowLinePartNames() {
-    static const TEnumInfo info("TArrowLinePart", {"alLine", "alTopArrow", "alBottomArrow"});
-    return info;
-}
-const TEnumInfo& CapTypeNames() {
-    static const TEnumInfo info("TCapType", {"ctNone", "ctCenter", "ctFlat"});
-    return info;
-}
-const TEnumInfo& FrustrumPartNames() {
-    static const TEnumInfo info("TFrustrumPart", {"fpTop", "fpBottom", "fpFront", "fpBack", "fpLeft", "fpRight"});
-    return info;
-}
-
-} // namespace
-
 const TClassInfo& TGLQuadricObject::StaticClass() {
     using Q = TGLQuadricObject;
     static const TClassInfo info = DefineClass<Q, TVantorObject>("TGLQuadricObject", [](TClassBuilder<Q>& b) {
-        b.Enumeration("Normals", &Q::Normals, &Q::SetNormals, NormalSmoothingInfo()).Default(nsSmooth);
-        b.Enumeration("NormalDirection", &Q::NormalDirection, &Q::SetNormalDirection, NormalDirectionInfo())
+        b.Enumeration("Normals", &Q::Normals, &Q::SetNormals).Default(nsSmooth);
+        b.Enumeration("NormalDirection", &Q::NormalDirection, &Q::SetNormalDirection)
             .Default(ndOutside);
     });
     return info;
@@ -78,9 +31,9 @@ const TClassInfo& TGLCylinder::StaticClass() {
     using C = TGLCylinder;
     static const TClassInfo info = DefineClass<C, TGLCylinderBase>("TGLCylinder", [](TClassBuilder<C>& b) {
         b.Single("TopRadius", &C::TopRadius, &C::SetTopRadius).Default(0.5f);
-        b.Set("Parts", &C::Parts, &C::SetParts, CylinderPartNames())
+        b.Set("Parts", &C::Parts, &C::SetParts)
             .Default(TCylinderParts{cySides, cyBottom, cyTop});
-        b.Enumeration("Alignment", &C::Alignment, &C::SetAlignment, CylinderAlignmentNames()).Default(caCenter);
+        b.Enumeration("Alignment", &C::Alignment, &C::SetAlignment).Default(caCenter);
     });
     return info;
 }
@@ -88,7 +41,7 @@ const TClassInfo& TGLCylinder::StaticClass() {
 const TClassInfo& TGLCone::StaticClass() {
     using C = TGLCone;
     static const TClassInfo info = DefineClass<C, TGLCylinderBase>("TGLCone", [](TClassBuilder<C>& b) {
-        b.Set("Parts", &C::Parts, &C::SetParts, ConePartNames()).Default(TConeParts{coSides, coBottom});
+        b.Set("Parts", &C::Parts, &C::SetParts).Default(TConeParts{coSides, coBottom});
     });
     return info;
 }
@@ -99,7 +52,7 @@ const TClassInfo& TGLAnnulus::StaticClass() {
         b.Single("BottomInnerRadius", &A::BottomInnerRadius, &A::SetBottomInnerRadius).Default(0.3f);
         b.Single("TopInnerRadius", &A::TopInnerRadius, &A::SetTopInnerRadius).Default(0.3f);
         b.Single("TopRadius", &A::TopRadius, &A::SetTopRadius).Default(0.5f);
-        b.Set("Parts", &A::Parts, &A::SetParts, AnnulusPartNames())
+        b.Set("Parts", &A::Parts, &A::SetParts)
             .Default(TAnnulusParts{anInnerSides, anOuterSides, anBottom, anTop});
     });
     return info;
@@ -116,10 +69,9 @@ const TClassInfo& TGLArrowLine::StaticClass() {
             .Default(0.5f);
         b.Single("BottomArrowHeadRadius", &A::BottomArrowHeadRadius, &A::SetBottomArrowHeadRadius)
             .Default(0.2f);
-        b.Enumeration("HeadStackingStyle", &A::HeadStackingStyle, &A::SetHeadStackingStyle,
-                      StackingStyleNames())
+        b.Enumeration("HeadStackingStyle", &A::HeadStackingStyle, &A::SetHeadStackingStyle)
             .Default(ahssStacked);
-        b.Set("Parts", &A::Parts, &A::SetParts, ArrowLinePartNames())
+        b.Set("Parts", &A::Parts, &A::SetParts)
             .Default(TArrowLineParts{alLine, alTopArrow});
     });
     return info;
@@ -142,14 +94,14 @@ const TClassInfo& TGLSphere::StaticClass() {
     using S = TGLSphere;
     static const TClassInfo info = DefineClass<S, TGLQuadricObject>("TGLSphere", [](TClassBuilder<S>& b) {
         b.Integer("Bottom", &S::Bottom, &S::SetBottom).Default(-90);
-        b.Enumeration("BottomCap", &S::BottomCap, &S::SetBottomCap, CapTypeNames()).Default(ctNone);
+        b.Enumeration("BottomCap", &S::BottomCap, &S::SetBottomCap).Default(ctNone);
         b.Single("Radius", &S::Radius, &S::SetRadius).Default(0.5f);
         b.Integer("Slices", &S::Slices, &S::SetSlices).Default(16);
         b.Integer("Stacks", &S::Stacks, &S::SetStacks).Default(16);
         b.Integer("Start", &S::Start, &S::SetStart).Default(0);
         b.Integer("Stop", &S::Stop, &S::SetStop).Default(360);
         b.Integer("Top", &S::Top, &S::SetTop).Default(90);
-        b.Enumeration("TopCap", &S::TopCap, &S::SetTopCap, CapTypeNames()).Default(ctNone);
+        b.Enumeration("TopCap", &S::TopCap, &S::SetTopCap).Default(ctNone);
     });
     return info;
 }
@@ -173,9 +125,9 @@ const TClassInfo& TGLFrustrum::StaticClass() {
         b.Single("BaseDepth", &F::BaseDepth, &F::SetBaseDepth).Stored(false);
         b.Single("BaseWidth", &F::BaseWidth, &F::SetBaseWidth).Stored(false);
         b.Single("Height", &F::Height, &F::SetHeight).Stored(false);
-        b.Enumeration("NormalDirection", &F::NormalDirection, &F::SetNormalDirection, NormalDirectionInfo())
+        b.Enumeration("NormalDirection", &F::NormalDirection, &F::SetNormalDirection)
             .Default(ndOutside);
-        b.Set("Parts", &F::Parts, &F::SetParts, FrustrumPartNames())
+        b.Set("Parts", &F::Parts, &F::SetParts)
             .Default(TFrustrumParts{fpTop, fpBottom, fpFront, fpBack, fpLeft, fpRight});
     });
     return info;
@@ -184,7 +136,7 @@ const TClassInfo& TGLFrustrum::StaticClass() {
 const TClassInfo& TGLPolygon::StaticClass() {
     using P = TGLPolygon;
     static const TClassInfo info = DefineClass<P, TGLPolygonBase>("TGLPolygon", [](TClassBuilder<P>& b) {
-        b.Set("Parts", &P::Parts, &P::SetParts, PolygonPartInfo()).Default(TPolygonParts{ppTop, ppBottom});
+        b.Set("Parts", &P::Parts, &P::SetParts).Default(TPolygonParts{ppTop, ppBottom});
     });
     return info;
 }

@@ -9,6 +9,7 @@
 
 #include "objects/GLLines.h"
 #include "objects/GLObjects.h"
+#include "platform/EnumInfo.h"
 #include "platform/Sets.h"
 #include "scene/SceneObject.h"
 
@@ -18,8 +19,7 @@ namespace vantor {
 
 inline constexpr const char* kGLGeomObjectsUnit = "GLGeomObjects";
 
-enum TNormalSmoothing : std::uint8_t { nsFlat, nsSmooth, nsNone };
-const TEnumInfo& NormalSmoothingInfo();
+VANTOR_ENUM(TNormalSmoothing, std::uint8_t, nsFlat, nsSmooth, nsNone);
 
 // Turns the two normal settings into GLU quadric state.
 class TGLQuadricObject : public TVantorObject {
@@ -81,9 +81,9 @@ private:
     int loops_ = 1;
 };
 
-enum TCylinderPart : std::uint8_t { cySides, cyBottom, cyTop };
+VANTOR_ENUM(TCylinderPart, std::uint8_t, cySides, cyBottom, cyTop);
 using TCylinderParts = TSet<TCylinderPart>;
-enum TCylinderAlignment : std::uint8_t { caCenter, caTop, caBottom };
+VANTOR_ENUM(TCylinderAlignment, std::uint8_t, caCenter, caTop, caBottom);
 
 class TGLCylinder : public TGLCylinderBase {
 public:
@@ -112,7 +112,7 @@ private:
     TCylinderAlignment alignment_ = caCenter;
 };
 
-enum TConePart : std::uint8_t { coSides, coBottom };
+VANTOR_ENUM(TConePart, std::uint8_t, coSides, coBottom);
 using TConeParts = TSet<TConePart>;
 
 // A cylinder whose top radius is 0, always centred on its origin.
@@ -133,7 +133,7 @@ private:
     TConeParts parts_{coSides, coBottom};
 };
 
-enum TAnnulusPart : std::uint8_t { anInnerSides, anOuterSides, anBottom, anTop };
+VANTOR_ENUM(TAnnulusPart, std::uint8_t, anInnerSides, anOuterSides, anBottom, anTop);
 using TAnnulusParts = TSet<TAnnulusPart>;
 
 // A thick-walled tube: outer and inner sides and two ring-shaped caps, centred on its origin.
@@ -166,8 +166,8 @@ private:
     TAnnulusParts parts_{anInnerSides, anOuterSides, anBottom, anTop};
 };
 
-enum TArrowHeadStackingStyle : std::uint8_t { ahssStacked, ahssCentered, ahssIncluded };
-enum TArrowLinePart : std::uint8_t { alLine, alTopArrow, alBottomArrow };
+VANTOR_ENUM(TArrowHeadStackingStyle, std::uint8_t, ahssStacked, ahssCentered, ahssIncluded);
+VANTOR_ENUM(TArrowLinePart, std::uint8_t, alLine, alTopArrow, alBottomArrow);
 using TArrowLineParts = TSet<TArrowLinePart>;
 
 // A thin line along the local Z axis with a cone-shaped head at either end.
@@ -240,7 +240,7 @@ private:
     float sweep_angle_ = 360;
 };
 
-enum TCapType : std::uint8_t { ctNone, ctCenter, ctFlat };
+VANTOR_ENUM(TCapType, std::uint8_t, ctNone, ctCenter, ctFlat);
 
 // A sphere, or a band of latitudes and longitudes of one, with its own normals and texture
 // coordinates.
@@ -316,7 +316,7 @@ private:
     int sides_ = 15;
 };
 
-enum TFrustrumPart : std::uint8_t { fpTop, fpBottom, fpFront, fpBack, fpLeft, fpRight };
+VANTOR_ENUM(TFrustrumPart, std::uint8_t, fpTop, fpBottom, fpFront, fpBack, fpLeft, fpRight);
 using TFrustrumParts = TSet<TFrustrumPart>;
 
 // A pyramid of rectangular base cut at Height below its apex; the base lies at y = 0.
@@ -356,9 +356,8 @@ private:
     TNormalDirection normal_direction_ = ndOutside;
 };
 
-enum TPolygonPart : std::uint8_t { ppTop, ppBottom };
+VANTOR_ENUM(TPolygonPart, std::uint8_t, ppTop, ppBottom);
 using TPolygonParts = TSet<TPolygonPart>;
-const TEnumInfo& PolygonPartInfo();
 
 // The nodes as one filled polygon (through a spline when SplineMode is curved), its top facing
 // the nodes' plane normal and its bottom the other way.

@@ -361,32 +361,12 @@ void TGLLines::EmitGeometry(TRenderContextInfo& rci) {
 
 // ---- Class information -----------------------------------------------------------------------
 
-const TEnumInfo& LineSplineModeInfo() {
-    static const TEnumInfo info("TLineSplineMode",
-                                {"lsmLines", "lsmCubicSpline", "lsmBezierSpline", "lsmNURBSCurve", "lsmSegments"});
-    return info;
-}
-
-namespace {
-
-const TEnumInfo& LineNodesAspectNames() {
-    static const TEnumInfo info("TLineNodesAspect", {"lnaInvisible", "lnaAxes", "lnaCube", "lnaDodecahedron"});
-    return info;
-}
-
-const TEnumInfo& LinesOptionNames() {
-    static const TEnumInfo info("TLinesOption", {"loUseNodeColorForLines"});
-    return info;
-}
-
-} // namespace
-
 const TClassInfo& TGLPolygonBase::StaticClass() {
     using P = TGLPolygonBase;
     static const TClassInfo info = DefineClass<P, TVantorObject>("TGLPolygonBase", [](TClassBuilder<P>& b) {
         b.Collection("Nodes", &P::Nodes);
         b.Integer("Division", &P::Division, &P::SetDivision).Default(10);
-        b.Enumeration("SplineMode", &P::SplineMode, &P::SetSplineMode, LineSplineModeInfo()).Default(lsmLines);
+        b.Enumeration("SplineMode", &P::SplineMode, &P::SetSplineMode).Default(lsmLines);
     });
     return info;
 }
@@ -426,7 +406,7 @@ const TClassInfo& TGLNodedLines::StaticClass() {
         // NodeColor comes first: the nodes read after it compare their colours with it.
         b.Object("NodeColor", &L::NodeColor);
         b.Collection("Nodes", &L::Nodes);
-        b.Enumeration("NodesAspect", &L::NodesAspect, &L::SetNodesAspect, LineNodesAspectNames()).Default(lnaAxes);
+        b.Enumeration("NodesAspect", &L::NodesAspect, &L::SetNodesAspect).Default(lnaAxes);
         b.Single("NodeSize", &L::NodeSize, &L::SetNodeSize).Default(1.0f);
     });
     return info;
@@ -436,8 +416,8 @@ const TClassInfo& TGLLines::StaticClass() {
     using L = TGLLines;
     static const TClassInfo info = DefineClass<L, TGLNodedLines>("TGLLines", [](TClassBuilder<L>& b) {
         b.Integer("Division", &L::Division, &L::SetDivision).Default(10);
-        b.Enumeration("SplineMode", &L::SplineMode, &L::SetSplineMode, LineSplineModeInfo()).Default(lsmLines);
-        b.Set("Options", &L::Options, &L::SetOptions, LinesOptionNames());
+        b.Enumeration("SplineMode", &L::SplineMode, &L::SetSplineMode).Default(lsmLines);
+        b.Set("Options", &L::Options, &L::SetOptions);
     });
     return info;
 }

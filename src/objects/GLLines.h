@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/EnumInfo.h"
 #include "platform/Sets.h"
 #include "scene/GLColor.h"
 #include "scene/GLMisc.h"
@@ -15,12 +16,12 @@
 
 namespace vantor {
 
-enum TLineSplineMode : std::uint8_t { lsmLines, lsmCubicSpline, lsmBezierSpline, lsmNURBSCurve, lsmSegments };
-enum TLineNodesAspect : std::uint8_t { lnaInvisible, lnaAxes, lnaCube, lnaDodecahedron };
-enum TLinesOption : std::uint8_t { loUseNodeColorForLines };
+VANTOR_ENUM(TLineSplineMode, std::uint8_t, lsmLines, lsmCubicSpline, lsmBezierSpline, lsmNURBSCurve,
+    lsmSegments);
+VANTOR_ENUM(TLineNodesAspect, std::uint8_t, lnaInvisible, lnaAxes, lnaCube, lnaDodecahedron);
+VANTOR_ENUM(TLinesOption, std::uint8_t, loUseNodeColorForLines);
 using TLinesOptions = TSet<TLinesOption>;
 
-const TEnumInfo& LineSplineModeInfo();
 
 // The base of the node-based solids: the nodes and how they become a path.
 class TGLPolygonBase : public TVantorObject {

@@ -121,8 +121,8 @@ const TClassInfo& TVertexList::StaticClass() {
 const TClassInfo& TGLMesh::StaticClass() {
     using M = TGLMesh;
     static const TClassInfo info = DefineClass<M, TVantorObject>("TGLMesh", [](TClassBuilder<M>& b) {
-        b.Enumeration("Mode", &M::Mode, &M::SetMode, MeshModeInfo()).Default(mmTriangleStrip);
-        b.Enumeration("VertexMode", &M::VertexMode, &M::SetVertexMode, VertexModeInfo()).Default(vmVNCT);
+        b.Enumeration("Mode", &M::Mode, &M::SetMode).Default(mmTriangleStrip);
+        b.Enumeration("VertexMode", &M::VertexMode, &M::SetVertexMode).Default(vmVNCT);
     });
     return info;
 }

@@ -304,7 +304,7 @@ const TClassInfo& TGLContour::StaticClass() {
         b.String("Description", &C::Description, &C::SetDescription);
         b.Collection("Nodes", &C::Nodes);
         b.Integer("Division", &C::Division, &C::SetDivision).Default(10);
-        b.Enumeration("SplineMode", &C::SplineMode, &C::SetSplineMode, LineSplineModeInfo()).Default(lsmLines);
+        b.Enumeration("SplineMode", &C::SplineMode, &C::SetSplineMode).Default(lsmLines);
     });
     return info;
 }
@@ -330,7 +330,7 @@ const TClassInfo& TMultiPolygonBase::StaticClass() {
 const TClassInfo& TGLMultiPolygon::StaticClass() {
     using M = TGLMultiPolygon;
     static const TClassInfo info = DefineClass<M, TMultiPolygonBase>("TGLMultiPolygon", [](TClassBuilder<M>& b) {
-        b.Set("Parts", &M::Parts, &M::SetParts, PolygonPartInfo()).Default(TPolygonParts{ppTop, ppBottom});
+        b.Set("Parts", &M::Parts, &M::SetParts).Default(TPolygonParts{ppTop, ppBottom});
     });
     return info;
 }

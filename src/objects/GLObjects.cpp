@@ -274,20 +274,6 @@ bool TGLCube::IntersectRay(const TVec4& start, const TVec4& vector, TVec4* point
 
 // ---- Class information -----------------------------------------------------------------------
 
-namespace {
-
-const TEnumInfo& CubePartNames() {
-    static const TEnumInfo info("TCubePart", {"cpTop", "cpBottom", "cpFront", "cpBack", "cpLeft", "cpRight"});
-    return info;
-}
-
-} // namespace
-
-const TEnumInfo& NormalDirectionInfo() {
-    static const TEnumInfo info("TNormalDirection", {"ndInside", "ndOutside"});
-    return info;
-}
-
 const TClassInfo& TGLDummyCube::StaticClass() {
     using D = TGLDummyCube;
     static const TClassInfo info = DefineClass<D, TGLCameraInvariantObject>("TGLDummyCube", [](TClassBuilder<D>& b) {
@@ -305,9 +291,8 @@ const TClassInfo& TGLCube::StaticClass() {
         b.Single("CubeWidth", &TGLCube::CubeWidth, &TGLCube::SetCubeWidth).Stored(false);
         b.Single("CubeHeight", &TGLCube::CubeHeight, &TGLCube::SetCubeHeight).Stored(false);
         b.Single("CubeDepth", &TGLCube::CubeDepth, &TGLCube::SetCubeDepth).Stored(false);
-        b.Set("Parts", &TGLCube::Parts, &TGLCube::SetParts, CubePartNames()).Default(kAllCubeParts);
-        b.Enumeration("NormalDirection", &TGLCube::NormalDirection, &TGLCube::SetNormalDirection,
-                      NormalDirectionInfo())
+        b.Set("Parts", &TGLCube::Parts, &TGLCube::SetParts).Default(kAllCubeParts);
+        b.Enumeration("NormalDirection", &TGLCube::NormalDirection, &TGLCube::SetNormalDirection)
             .Default(ndOutside);
     });
     return info;

@@ -9,6 +9,7 @@
 
 #include "context/GLContext.h"
 #include "lists/VectorLists.h"
+#include "platform/EnumInfo.h"
 #include "platform/Sets.h"
 #include "scene/GLColor.h"
 #include "scene/RenderContextInfo.h"
@@ -63,12 +64,11 @@ private:
     TGLListHandle group_list_;
 };
 
-enum TCubePart : std::uint8_t { cpTop, cpBottom, cpFront, cpBack, cpLeft, cpRight };
+VANTOR_ENUM(TCubePart, std::uint8_t, cpTop, cpBottom, cpFront, cpBack, cpLeft, cpRight);
 using TCubeParts = TSet<TCubePart>;
 inline constexpr TCubeParts kAllCubeParts{cpTop, cpBottom, cpFront, cpBack, cpLeft, cpRight};
 
-enum TNormalDirection : std::uint8_t { ndInside, ndOutside };
-const TEnumInfo& NormalDirectionInfo();
+VANTOR_ENUM(TNormalDirection, std::uint8_t, ndInside, ndOutside);
 
 // A solid axis-aligned box centred on the origin, with a full texture square on each face.
 class TGLCube : public TVantorObject {
@@ -107,7 +107,7 @@ private:
     TNormalDirection normal_direction_ = ndOutside;
 };
 
-enum TPlaneStyle : std::uint8_t { psSingleQuad, psTileTexture };
+VANTOR_ENUM(TPlaneStyle, std::uint8_t, psSingleQuad, psTileTexture);
 using TPlaneStyles = TSet<TPlaneStyle>;
 
 // A rectangle in the local XY plane facing +Z, one quad or a grid of tiles; drawn every frame.
@@ -227,7 +227,7 @@ private:
     std::unique_ptr<TGLCoordinates> distance_attenuation_;
 };
 
-enum TGLPointStyle : std::uint8_t { psSquare, psRound, psSmooth, psSmoothAdditive, psSquareAdditive };
+VANTOR_ENUM(TGLPointStyle, std::uint8_t, psSquare, psRound, psSmooth, psSmoothAdditive, psSquareAdditive);
 
 // A cloud of points with optional colours, drawn unlit; never culled.
 class TGLPoints : public TGLImmaterialSceneObject {

@@ -247,21 +247,6 @@ void TGLPipe::EmitGeometry(TRenderContextInfo&) {
 
 // ---- Class information -----------------------------------------------------------------------
 
-namespace {
-
-const TEnumInfo& PipePartNames() {
-    static const TEnumInfo info("TPipePart", {"ppOutside", "ppInside", "ppStartDisk", "ppStopDisk"});
-    return info;
-}
-
-const TEnumInfo& PipeNodesColorModeNames() {
-    static const TEnumInfo info("TPipeNodesColorMode",
-                                {"pncmNone", "pncmEmission", "pncmAmbient", "pncmDiffuse", "pncmAmbientAndDiffuse"});
-    return info;
-}
-
-} // namespace
-
 const TClassInfo& TGLPipeNode::StaticClass() {
     using N = TGLPipeNode;
     static const TClassInfo info = DefineClass<N, TGLNode>("TGLPipeNode", [](TClassBuilder<N>& b) {
@@ -281,10 +266,10 @@ const TClassInfo& TGLPipeNodes::StaticClass() {
 const TClassInfo& TGLPipe::StaticClass() {
     using P = TGLPipe;
     static const TClassInfo info = DefineClass<P, TGLPolygonBase>("TGLPipe", [](TClassBuilder<P>& b) {
-        b.Set("Parts", &P::Parts, &P::SetParts, PipePartNames()).Default(TPipeParts{ppOutside});
+        b.Set("Parts", &P::Parts, &P::SetParts).Default(TPipeParts{ppOutside});
         b.Integer("Slices", &P::Slices, &P::SetSlices).Default(16);
         b.Single("Radius", &P::Radius, &P::SetRadius).Default(1.0f);
-        b.Enumeration("NodesColorMode", &P::NodesColorMode, &P::SetNodesColorMode, PipeNodesColorModeNames())
+        b.Enumeration("NodesColorMode", &P::NodesColorMode, &P::SetNodesColorMode)
             .Default(pncmNone);
     });
     return info;

@@ -256,32 +256,16 @@ void TGLExtrusionSolid::EmitGeometry(TRenderContextInfo&) {
 
 // ---- Class information -----------------------------------------------------------------------
 
-namespace {
-
-const TEnumInfo& RevolutionSolidPartNames() {
-    static const TEnumInfo info("TRevolutionSolidPart",
-                                {"rspOutside", "rspInside", "rspStartPolygon", "rspStopPolygon"});
-    return info;
-}
-
-const TEnumInfo& ExtrusionSolidPartNames() {
-    static const TEnumInfo info("TExtrusionSolidPart",
-                                {"espOutside", "espInside", "espStartPolygon", "espStopPolygon"});
-    return info;
-}
-
-} // namespace
-
 const TClassInfo& TGLRevolutionSolid::StaticClass() {
     using R = TGLRevolutionSolid;
     static const TClassInfo info = DefineClass<R, TGLPolygonBase>("TGLRevolutionSolid", [](TClassBuilder<R>& b) {
-        b.Set("Parts", &R::Parts, &R::SetParts, RevolutionSolidPartNames()).Default(TRevolutionSolidParts{rspOutside});
+        b.Set("Parts", &R::Parts, &R::SetParts).Default(TRevolutionSolidParts{rspOutside});
         b.Single("StartAngle", &R::StartAngle, &R::SetStartAngle);
         b.Single("StopAngle", &R::StopAngle, &R::SetStopAngle).Default(360.0f);
         b.Single("YOffsetPerTurn", &R::YOffsetPerTurn, &R::SetYOffsetPerTurn);
         b.Integer("Slices", &R::Slices, &R::SetSlices).Default(16);
-        b.Enumeration("Normals", &R::Normals, &R::SetNormals, NormalSmoothingInfo()).Default(nsFlat);
-        b.Enumeration("NormalDirection", &R::NormalDirection, &R::SetNormalDirection, NormalDirectionInfo())
+        b.Enumeration("Normals", &R::Normals, &R::SetNormals).Default(nsFlat);
+        b.Enumeration("NormalDirection", &R::NormalDirection, &R::SetNormalDirection)
             .Default(ndOutside);
     });
     return info;
@@ -290,11 +274,11 @@ const TClassInfo& TGLRevolutionSolid::StaticClass() {
 const TClassInfo& TGLExtrusionSolid::StaticClass() {
     using E = TGLExtrusionSolid;
     static const TClassInfo info = DefineClass<E, TMultiPolygonBase>("TGLExtrusionSolid", [](TClassBuilder<E>& b) {
-        b.Set("Parts", &E::Parts, &E::SetParts, ExtrusionSolidPartNames()).Default(TExtrusionSolidParts{espOutside});
+        b.Set("Parts", &E::Parts, &E::SetParts).Default(TExtrusionSolidParts{espOutside});
         b.Single("Height", &E::Height, &E::SetHeight).Default(1.0f);
         b.Integer("Stacks", &E::Stacks, &E::SetStacks).Default(1);
-        b.Enumeration("Normals", &E::Normals, &E::SetNormals, NormalSmoothingInfo()).Default(nsFlat);
-        b.Enumeration("NormalDirection", &E::NormalDirection, &E::SetNormalDirection, NormalDirectionInfo())
+        b.Enumeration("Normals", &E::Normals, &E::SetNormals).Default(nsFlat);
+        b.Enumeration("NormalDirection", &E::NormalDirection, &E::SetNormalDirection)
             .Default(ndOutside);
         b.Single("MinSmoothAngle", &E::MinSmoothAngle, &E::SetMinSmoothAngle).Default(5.0f);
     });

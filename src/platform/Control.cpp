@@ -41,8 +41,6 @@ TShiftState ShiftStateFromX(unsigned state) {
 const TClassInfo& TWinControl::StaticClass() {
     static const TClassInfo info =
         DefineClass<TWinControl, TComponent>("TWinControl", [](TClassBuilder<TWinControl>& b) {
-            static const TEnumInfo aligns("TAlign",
-                                          {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"});
             // Controls that their parent places store no bounds, alignment or tab order.
             const std::function<bool(const TObject*)> placed_itself = [](const TObject* o) {
                 return !static_cast<const TWinControl*>(o)->PlacedByParent();
@@ -51,7 +49,7 @@ const TClassInfo& TWinControl::StaticClass() {
             b.Integer("Top", &TWinControl::Top, &TWinControl::SetTop).Stored(placed_itself);
             b.Integer("Width", &TWinControl::Width, &TWinControl::SetWidth).Stored(placed_itself);
             b.Integer("Height", &TWinControl::Height, &TWinControl::SetHeight).Stored(placed_itself);
-            b.Enumeration("Align", &TWinControl::Align, &TWinControl::SetAlign, aligns).Stored(placed_itself);
+            b.Enumeration("Align", &TWinControl::Align, &TWinControl::SetAlign).Stored(placed_itself);
             b.Boolean("ParentColor", &TWinControl::ParentColor, &TWinControl::SetParentColor).Default(true);
             b.Color("Color", &TWinControl::Color, &TWinControl::SetColor)
                 .Default(clBtnFace)

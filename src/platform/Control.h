@@ -4,6 +4,7 @@
 
 #include "platform/Application.h"
 #include "platform/Component.h"
+#include "platform/EnumInfo.h"
 #include "platform/Font.h"
 #include "platform/FreeGuard.h"
 #include "platform/Sets.h"
@@ -12,7 +13,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
 
 namespace vantor {
 
@@ -26,7 +26,7 @@ using TShiftState = TSet<TShiftStateElement>;
 // The shift state of an X state mask (modifier keys and held buttons).
 TShiftState ShiftStateFromX(unsigned state);
 
-enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+VANTOR_ENUM(TAlign, uint8_t, alNone, alTop, alBottom, alLeft, alRight, alClient);
 
 using TMouseEvent =
     std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;

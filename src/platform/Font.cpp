@@ -78,12 +78,11 @@ const TClassInfo& TFont::StaticClass() {
             {DEFAULT_CHARSET, "DEFAULT_CHARSET"},
             {CHINESEBIG5_CHARSET, "CHINESEBIG5_CHARSET"},
         };
-        static const TEnumInfo styles("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
         b.Integer("Charset", &TFont::Charset, &TFont::SetCharset).Default(DEFAULT_CHARSET).Idents(charsets);
         b.Color("Color", &TFont::Color, &TFont::SetColor).Default(clWindowText);
         b.Integer("Height", &TFont::Height, &TFont::SetHeight).Default(-13);
         b.String("Name", &TFont::Name, &TFont::SetName).Default("Tahoma");
-        b.Set("Style", &TFont::Style, &TFont::SetStyle, styles);
+        b.Set("Style", &TFont::Style, &TFont::SetStyle);
     });
     return info;
 }

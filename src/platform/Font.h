@@ -1,6 +1,7 @@
 #pragma once
 // Colours, fonts (Xft over fontconfig, UTF-8 text) and the canvas that controls paint on.
 
+#include "platform/EnumInfo.h"
 #include "platform/Properties.h"
 #include "platform/Sets.h"
 #include "platform/XDisplay.h"
@@ -33,7 +34,7 @@ struct TPoint {
 using TFontCharset = uint8_t;
 inline constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, CHINESEBIG5_CHARSET = 136;
 
-enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+VANTOR_ENUM(TFontStyle, uint8_t, fsBold, fsItalic, fsUnderline, fsStrikeOut);
 using TFontStyles = TSet<TFontStyle>;
 
 // A font description; the Xft font behind it is matched on first use. Height < 0 is the

@@ -13,10 +13,6 @@ namespace vantor {
 
 const TClassInfo& TForm::StaticClass() {
     static const TClassInfo info = DefineClass<TForm, TWinControl>("TForm", [](TClassBuilder<TForm>& b) {
-        static const TEnumInfo positions("TPosition",
-                                         {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
-                                          "poScreenCenter", "poDesktopCenter", "poMainFormCenter",
-                                          "poOwnerFormCenter"});
         b.Redeclare("Width").Default(320);
         b.Redeclare("Height").Default(240);
         // A form's description always says whether it takes colour and font from its parent.
@@ -24,7 +20,7 @@ const TClassInfo& TForm::StaticClass() {
         b.Redeclare("ParentFont").NoDefault();
         b.String("Caption", &TForm::Caption, &TForm::SetCaption);
         b.Boolean("KeyPreview", &TForm::KeyPreview, &TForm::SetKeyPreview);
-        b.Enumeration("Position", &TForm::Position, &TForm::SetPosition, positions);
+        b.Enumeration("Position", &TForm::Position, &TForm::SetPosition);
         b.Event("OnClose", &TForm::OnClose);
         b.Event("OnCreate", &TForm::OnCreate);
         b.Event("OnDestroy", &TForm::OnDestroy);

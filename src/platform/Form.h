@@ -3,19 +3,12 @@
 // focus among its controls, modal showing, and closing.
 
 #include "platform/Control.h"
+#include "platform/EnumInfo.h"
 
 namespace vantor {
 
-enum TPosition : uint8_t {
-    poDesigned,
-    poDefault,
-    poDefaultPosOnly,
-    poDefaultSizeOnly,
-    poScreenCenter,
-    poDesktopCenter,
-    poMainFormCenter,
-    poOwnerFormCenter
-};
+VANTOR_ENUM(TPosition, uint8_t, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
+    poDesktopCenter, poMainFormCenter, poOwnerFormCenter);
 
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 

@@ -268,7 +268,7 @@ private:
             return;
         case TPropKind::Enumeration: {
             int value = v.kind == TFormValue::vkIdent ? prop->EnumInfo()->ValueOf(v.text) : -1;
-            if (value < 0) Invalid("one of " + prop->EnumInfo()->TypeName() + " expected");
+            if (value < 0) Invalid("one of " + std::string(prop->EnumInfo()->TypeName()) + " expected");
             prop->SetOrd(instance, value);
             return;
         }
@@ -277,7 +277,8 @@ private:
             std::uint64_t bits = 0;
             for (const std::string& m : v.members) {
                 int value = prop->EnumInfo()->ValueOf(m);
-                if (value < 0 || value >= 64) Invalid(m + " is not a " + prop->EnumInfo()->TypeName() + " value");
+                if (value < 0 || value >= 64)
+                    Invalid(m + " is not a " + std::string(prop->EnumInfo()->TypeName()) + " value");
                 bits |= std::uint64_t{1} << value;
             }
             prop->SetOrd(instance, static_cast<std::int64_t>(bits));

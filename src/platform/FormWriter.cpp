@@ -124,8 +124,8 @@ private:
         case TPropKind::Double: return FormatDouble(prop.GetFloat(instance));
         case TPropKind::String: return QuoteString(prop.GetString(instance));
         case TPropKind::Enumeration: {
-            const std::string& n = prop.EnumInfo()->Name(static_cast<int>(prop.GetOrd(instance)));
-            return n.empty() ? prop.EnumInfo()->Name(0) : n;
+            std::string_view n = prop.EnumInfo()->Name(static_cast<int>(prop.GetOrd(instance)));
+            return std::string(n.empty() ? prop.EnumInfo()->Name(0) : n);
         }
         case TPropKind::Set: {
             auto bits = static_cast<std::uint64_t>(prop.GetOrd(instance));

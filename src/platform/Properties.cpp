@@ -4,21 +4,6 @@
 
 namespace vantor {
 
-TEnumInfo::TEnumInfo(std::string typeName, std::vector<std::string> names)
-    : type_name_(std::move(typeName)), names_(std::move(names)) {}
-
-const std::string& TEnumInfo::Name(int value) const {
-    static const std::string none;
-    if (value < 0 || value >= Count()) return none;
-    return names_[static_cast<size_t>(value)];
-}
-
-int TEnumInfo::ValueOf(std::string_view name) const {
-    for (size_t i = 0; i < names_.size(); ++i)
-        if (SameText(names_[i], name)) return static_cast<int>(i);
-    return -1;
-}
-
 std::span<const TIdentEntry> ColorIdents() {
     static const TIdentEntry idents[] = {
         {clBlack, "clBlack"},

@@ -31,6 +31,7 @@
 
 #include "platform/ClassRegistry.h"
 #include "platform/Component.h"
+#include "platform/EnumInfo.h"
 #include "platform/Sets.h"
 
 namespace vantor {
@@ -64,21 +65,6 @@ public:
 
 // Raises EReadError unless a binary property's data has exactly the expected length.
 void CheckBinarySize(std::span<const std::uint8_t> data, std::size_t expected, const std::string& name);
-
-// Names of an enumeration's values, in declaration order (value i is names[i]).
-class TEnumInfo {
-public:
-    TEnumInfo(std::string typeName, std::vector<std::string> names);
-    const std::string& TypeName() const { return type_name_; }
-    int Count() const { return static_cast<int>(names_.size()); }
-    const std::string& Name(int value) const;
-    // The value of a name (ASCII case ignored), -1 when there is none.
-    int ValueOf(std::string_view name) const;
-
-private:
-    std::string type_name_;
-    std::vector<std::string> names_;
-};
 
 // An integer value that the form writes by name (colours, character sets).
 struct TIdentEntry {
@@ -289,21 +275,22 @@ public:
         p.set_string_ = [set](TObject* o, const std::string& v) { std::invoke(set, Self(o), v); };
         return p;
     }
+    // Enumerations and sets of them are written by the names their VANTOR_ENUM declaration gives.
     template <class G, class S>
-    TPropInfo& Enumeration(const char* name, G get, S set, const TEnumInfo& names) {
+    TPropInfo& Enumeration(const char* name, G get, S set) {
         using V = detail::GetResult<G, T>;
         static_assert(std::is_enum_v<V>, "Enumeration properties read an enumeration");
         auto& p = Add(name, TPropKind::Enumeration);
-        p.enum_info_ = &names;
-        p.max_ = names.Count() - 1;
+        p.enum_info_ = &EnumInfoOf(V{});
+        p.max_ = p.enum_info_->Count() - 1;
         OrdAccess<V>(p, get, set);
         return p;
     }
     template <class G, class S>
-    TPropInfo& Set(const char* name, G get, S set, const TEnumInfo& names) {
+    TPropInfo& Set(const char* name, G get, S set) {
         using V = detail::GetResult<G, T>;
         auto& p = Add(name, TPropKind::Set);
-        p.enum_info_ = &names;
+        p.enum_info_ = &EnumInfoOf(typename V::value_type{});
         p.get_ord_ = [get](const TObject* o) {
             return static_cast<std::int64_t>(std::invoke(get, Self(o)).Bits());
         };

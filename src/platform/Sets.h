@@ -13,6 +13,8 @@ class TSet {
     static_assert(std::is_enum_v<E>, "TSet holds enumerators");
 
 public:
+    using value_type = E;
+
     constexpr TSet() = default;
     constexpr TSet(std::initializer_list<E> members) {
         for (E e : members) bits_ |= Bit(e);

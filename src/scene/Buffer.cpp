@@ -30,36 +30,6 @@ private:
 
 namespace {
 
-const TEnumInfo& AntiAliasingNames() {
-    static const TEnumInfo info("TGLAntiAliasing",
-                                {"aaDefault", "aaNone", "aa2x", "aa2xHQ", "aa4x", "aa4xHQ"});
-    return info;
-}
-
-const TEnumInfo& DepthPrecisionNames() {
-    static const TEnumInfo info("TGLDepthPrecision", {"dpDefault", "dp16bits", "dp24bits", "dp32bits"});
-    return info;
-}
-
-const TEnumInfo& ColorDepthNames() {
-    static const TEnumInfo info("TGLColorDepth", {"cdDefault", "cd8bits", "cd16bits", "cd24bits",
-                                                  "cdFloat64bits", "cdFloat128bits"});
-    return info;
-}
-
-const TEnumInfo& ContextOptionNames() {
-    static const TEnumInfo info(
-        "TContextOption", {"roDoubleBuffer", "roStencilBuffer", "roRenderToWindow",
-                           "roTwoSideLighting", "roStereo", "roDestinationAlpha",
-                           "roNoColorBuffer", "roNoColorBufferClear", "roNoSwapBuffers"});
-    return info;
-}
-
-const TEnumInfo& ShadeModelNames() {
-    static const TEnumInfo info("TGLShadeModel", {"smDefault", "smSmooth", "smFlat"});
-    return info;
-}
-
 int ColorBits(TGLColorDepth depth) {
     switch (depth) {
     case cd8bits: return 8;
@@ -101,16 +71,15 @@ const TClassInfo& TVantorBuffer::StaticClass() {
         b.Boolean("DepthTest", &B::DepthTest, &B::SetDepthTest).Default(true);
         b.Color("BackgroundColor", &B::BackgroundColor, &B::SetBackgroundColor).Default(clBtnFace);
         b.Object("AmbientColor", &B::AmbientColor);
-        b.Enumeration("AntiAliasing", &B::AntiAliasing, &B::SetAntiAliasing, AntiAliasingNames())
+        b.Enumeration("AntiAliasing", &B::AntiAliasing, &B::SetAntiAliasing)
             .Default(aaDefault);
-        b.Enumeration("DepthPrecision", &B::DepthPrecision, &B::SetDepthPrecision,
-                      DepthPrecisionNames())
+        b.Enumeration("DepthPrecision", &B::DepthPrecision, &B::SetDepthPrecision)
             .Default(dpDefault);
-        b.Enumeration("ColorDepth", &B::ColorDepth, &B::SetColorDepth, ColorDepthNames())
+        b.Enumeration("ColorDepth", &B::ColorDepth, &B::SetColorDepth)
             .Default(cdDefault);
-        b.Set("ContextOptions", &B::ContextOptions, &B::SetContextOptions, ContextOptionNames())
+        b.Set("ContextOptions", &B::ContextOptions, &B::SetContextOptions)
             .Default(TContextOptions{roDoubleBuffer, roRenderToWindow});
-        b.Enumeration("ShadeModel", &B::ShadeModel, &B::SetShadeModel, ShadeModelNames())
+        b.Enumeration("ShadeModel", &B::ShadeModel, &B::SetShadeModel)
             .Default(smDefault);
         b.Object("FogEnvironment", &B::FogEnvironment)
             .Stored(std::function<bool(const TObject*)>([](const TObject* o) {

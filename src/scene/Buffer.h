@@ -12,6 +12,7 @@
 #include "context/GLContext.h"
 #include "context/GLState.h"
 #include "math/VectorGeometry.h"
+#include "platform/EnumInfo.h"
 #include "platform/Properties.h"
 #include "scene/Camera.h"
 #include "scene/Fog.h"
@@ -27,29 +28,14 @@ class TGLBaseSceneObject;
 class TGLSceneTexture;
 class TOpaqueBatches;
 
-enum TContextOption : std::uint8_t {
-    roDoubleBuffer,
-    roStencilBuffer,
-    roRenderToWindow,
-    roTwoSideLighting,
-    roStereo,
-    roDestinationAlpha,
-    roNoColorBuffer,
-    roNoColorBufferClear,
-    roNoSwapBuffers
-};
+VANTOR_ENUM(TContextOption, std::uint8_t, roDoubleBuffer, roStencilBuffer, roRenderToWindow,
+    roTwoSideLighting, roStereo, roDestinationAlpha, roNoColorBuffer, roNoColorBufferClear, roNoSwapBuffers);
 using TContextOptions = TSet<TContextOption>;
 
-enum TGLDepthPrecision : std::uint8_t { dpDefault, dp16bits, dp24bits, dp32bits };
-enum TGLColorDepth : std::uint8_t {
-    cdDefault,
-    cd8bits,
-    cd16bits,
-    cd24bits,
-    cdFloat64bits,
-    cdFloat128bits
-};
-enum TGLShadeModel : std::uint8_t { smDefault, smSmooth, smFlat };
+VANTOR_ENUM(TGLDepthPrecision, std::uint8_t, dpDefault, dp16bits, dp24bits, dp32bits);
+VANTOR_ENUM(TGLColorDepth, std::uint8_t, cdDefault, cd8bits, cd16bits, cd24bits, cdFloat64bits,
+    cdFloat128bits);
+VANTOR_ENUM(TGLShadeModel, std::uint8_t, smDefault, smSmooth, smFlat);
 
 // A pick rectangle in window pixels, y downwards.
 struct TPickRect {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/EnumInfo.h"
 #include "scene/SceneObject.h"
 
 namespace vantor {
@@ -18,13 +19,8 @@ struct TRectangle {
 using TOnCustomPerspective = std::function<void(const TRectangle& viewport, int width, int height,
                                                 int dpi, float& viewRadius)>;
 
-enum TGLCameraStyle : std::uint8_t {
-    csPerspective,
-    csOrthogonal,
-    csOrtho2D,
-    csCustom,
-    csInfinitePerspective
-};
+VANTOR_ENUM(TGLCameraStyle, std::uint8_t, csPerspective, csOrthogonal, csOrtho2D, csCustom,
+    csInfinitePerspective);
 
 class TGLCamera : public TGLBaseSceneObject {
 public:

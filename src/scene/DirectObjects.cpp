@@ -121,20 +121,11 @@ void TGLRenderPoint::EmitGeometry(TRenderContextInfo& rci) {
 
 // ---- Class information -----------------------------------------------------------------------
 
-namespace {
-
-const TEnumInfo& ProxyOptionNames() {
-    static const TEnumInfo info("TGLProxyObjectOption", {"pooEffects", "pooObjects", "pooTransformation"});
-    return info;
-}
-
-} // namespace
-
 const TClassInfo& TGLProxyObject::StaticClass() {
     using P = TGLProxyObject;
     static const TClassInfo info = DefineClass<P, TGLBaseSceneObject>("TGLProxyObject", [](TClassBuilder<P>& b) {
         b.Component("MasterObject", &P::MasterObject, &P::SetMasterObject);
-        b.Set("ProxyOptions", &P::ProxyOptions, &P::SetProxyOptions, ProxyOptionNames())
+        b.Set("ProxyOptions", &P::ProxyOptions, &P::SetProxyOptions)
             .Default(kAllProxyOptions);
         b.Object("Direction", &P::Direction);
         b.Object("Position", &P::Position);

@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/EnumInfo.h"
 #include "scene/SceneObject.h"
 
 namespace vantor {
 
-enum TGLProxyObjectOption : std::uint8_t { pooEffects, pooObjects, pooTransformation };
+VANTOR_ENUM(TGLProxyObjectOption, std::uint8_t, pooEffects, pooObjects, pooTransformation);
 using TGLProxyObjectOptions = TSet<TGLProxyObjectOption>;
 inline constexpr TGLProxyObjectOptions kAllProxyOptions{pooEffects, pooObjects, pooTransformation};
 

@@ -15,16 +15,6 @@ constexpr GLenum kFogDistanceModeNV = 0x855A;
 constexpr GLint kEyeRadialNV = 0x855B;
 constexpr GLint kEyePlaneAbsoluteNV = 0x855C;
 
-const TEnumInfo& FogModeNames() {
-    static const TEnumInfo info("TFogMode", {"fmLinear", "fmExp", "fmExp2"});
-    return info;
-}
-
-const TEnumInfo& FogDistanceNames() {
-    static const TEnumInfo info("TFogDistance", {"fdDefault", "fdEyeRadial", "fdEyePlane"});
-    return info;
-}
-
 // The implementation's own fog distance mode, read the first time the default is asked for.
 GLint initial_fog_distance_mode = -1;
 
@@ -38,11 +28,10 @@ const TClassInfo& TGLFogEnvironment::StaticClass() {
                 .Default(10);
             b.Single("FogEnd", &TGLFogEnvironment::FogEnd, &TGLFogEnvironment::SetFogEnd)
                 .Default(1000);
-            b.Enumeration("FogMode", &TGLFogEnvironment::FogMode, &TGLFogEnvironment::SetFogMode,
-                          FogModeNames())
+            b.Enumeration("FogMode", &TGLFogEnvironment::FogMode, &TGLFogEnvironment::SetFogMode)
                 .Default(fmLinear);
             b.Enumeration("FogDistance", &TGLFogEnvironment::FogDistance,
-                          &TGLFogEnvironment::SetFogDistance, FogDistanceNames())
+                          &TGLFogEnvironment::SetFogDistance)
                 .Default(fdDefault);
         });
     return info;

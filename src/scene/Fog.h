@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/EnumInfo.h"
 #include "scene/GLColor.h"
 #include "scene/GLMisc.h"
 
@@ -11,8 +12,8 @@ namespace vantor {
 
 class TVantorBuffer;
 
-enum TFogMode : std::uint8_t { fmLinear, fmExp, fmExp2 };
-enum TFogDistance : std::uint8_t { fdDefault, fdEyeRadial, fdEyePlane };
+VANTOR_ENUM(TFogMode, std::uint8_t, fmLinear, fmExp, fmExp2);
+VANTOR_ENUM(TFogDistance, std::uint8_t, fdDefault, fdEyeRadial, fdEyePlane);
 
 class TGLFogEnvironment : public TGLUpdateAbleObject {
 public:

@@ -13,28 +13,6 @@
 
 namespace vantor {
 
-const TEnumInfo& ObjectsSortingInfo() {
-    static const TEnumInfo info("TGLObjectsSorting", {"osInherited", "osNone", "osRenderFarthestFirst",
-                                                      "osRenderBlendedLast", "osRenderNearestFirst"});
-    return info;
-}
-
-const TEnumInfo& VisibilityCullingInfo() {
-    static const TEnumInfo info("TGLVisibilityCulling", {"vcInherited", "vcNone", "vcObjectBased", "vcHierarchical"});
-    return info;
-}
-
-const TEnumInfo& MeshModeInfo() {
-    static const TEnumInfo info("TMeshMode", {"mmTriangleStrip", "mmTriangleFan", "mmTriangles", "mmQuadStrip",
-                                              "mmQuads", "mmPolygon"});
-    return info;
-}
-
-const TEnumInfo& VertexModeInfo() {
-    static const TEnumInfo info("TVertexMode", {"vmV", "vmVN", "vmVNC", "vmVNCT", "vmVNT", "vmVT"});
-    return info;
-}
-
 // ---- Change signalling
 
 const TClassInfo& TGLUpdateAbleObject::StaticClass() {

@@ -12,31 +12,21 @@
 #include "math/Spline.h"
 #include "math/VectorGeometry.h"
 #include "platform/Component.h"
+#include "platform/EnumInfo.h"
 
 namespace vantor {
 
 inline constexpr const char* kGLMiscUnit = "GLMisc";
 
-class TEnumInfo;
 class TComponentDataWriter;
 class TComponentDataReader;
 
-enum TGLObjectsSorting : std::uint8_t {
-    osInherited,
-    osNone,
-    osRenderFarthestFirst,
-    osRenderBlendedLast,
-    osRenderNearestFirst
-};
-enum TGLVisibilityCulling : std::uint8_t { vcInherited, vcNone, vcObjectBased, vcHierarchical };
-enum TMeshMode : std::uint8_t { mmTriangleStrip, mmTriangleFan, mmTriangles, mmQuadStrip, mmQuads, mmPolygon };
-enum TVertexMode : std::uint8_t { vmV, vmVN, vmVNC, vmVNCT, vmVNT, vmVT };
-
-// Names of the enumerators, for published properties.
-const TEnumInfo& ObjectsSortingInfo();
-const TEnumInfo& VisibilityCullingInfo();
-const TEnumInfo& MeshModeInfo();
-const TEnumInfo& VertexModeInfo();
+VANTOR_ENUM(TGLObjectsSorting, std::uint8_t, osInherited, osNone, osRenderFarthestFirst, osRenderBlendedLast,
+    osRenderNearestFirst);
+VANTOR_ENUM(TGLVisibilityCulling, std::uint8_t, vcInherited, vcNone, vcObjectBased, vcHierarchical);
+VANTOR_ENUM(TMeshMode, std::uint8_t, mmTriangleStrip, mmTriangleFan, mmTriangles, mmQuadStrip, mmQuads,
+    mmPolygon);
+VANTOR_ENUM(TVertexMode, std::uint8_t, vmV, vmVN, vmVNC, vmVNCT, vmVNT, vmVT);
 
 // One step of time: the time elapsed since the previous step, then the current time.
 struct TProgressStep {

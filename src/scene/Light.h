@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/EnumInfo.h"
 #include "scene/GLColor.h"
 #include "scene/SceneObject.h"
 
 namespace vantor {
 
-enum TLightStyle : std::uint8_t { lsSpot, lsOmni, lsParallel };
+VANTOR_ENUM(TLightStyle, std::uint8_t, lsSpot, lsOmni, lsParallel);
 
 class TGLLightSource : public TGLBaseSceneObject {
 public:

@@ -19,6 +19,7 @@
 #include "math/VectorGeometry.h"
 #include "platform/BlockPool.h"
 #include "platform/ClassRegistry.h"
+#include "platform/EnumInfo.h"
 #include "scene/GLMisc.h"
 #include "scene/ObjectItems.h"
 
@@ -42,7 +43,7 @@ using TObjectTraits = TSet<TObjectTrait>;
 enum TChangeFlag : std::uint8_t { cfLocal, cfWorld, cfInverse, cfGeometry };
 using TChangeFlags = TSet<TChangeFlag>;
 
-enum TGLCameraInvarianceMode : std::uint8_t { cimNone, cimPosition, cimOrientation };
+VANTOR_ENUM(TGLCameraInvarianceMode, std::uint8_t, cimNone, cimPosition, cimOrientation);
 
 // What an object's own geometry depends on, for objects without a list of their own whose
 // geometry follows from a few settings: objects with equal keys emit the same calls, so they

@@ -10,11 +10,9 @@ namespace vantor {
 
 template <class T>
 void TGLBaseSceneObject::PublishSceneObject(TClassBuilder<T>& b) {
-    b.Enumeration("ObjectsSorting", &T::ObjectsSorting, &T::SetObjectsSorting,
-                  ObjectsSortingInfo())
+    b.Enumeration("ObjectsSorting", &T::ObjectsSorting, &T::SetObjectsSorting)
         .Default(osInherited);
-    b.Enumeration("VisibilityCulling", &T::VisibilityCulling, &T::SetVisibilityCulling,
-                  VisibilityCullingInfo())
+    b.Enumeration("VisibilityCulling", &T::VisibilityCulling, &T::SetVisibilityCulling)
         .Default(vcInherited);
     b.Object("Direction", &T::Direction);
     b.Single("PitchAngle", &T::PitchAngle, &T::SetPitchAngle);
@@ -28,27 +26,6 @@ void TGLBaseSceneObject::PublishSceneObject(TClassBuilder<T>& b) {
     b.Event("OnProgress", &T::on_progress_);
     b.String("Hint", &T::Hint, &T::SetHint);
 }
-
-namespace {
-
-const TEnumInfo& CameraInvarianceModeNames() {
-    static const TEnumInfo info("TGLCameraInvarianceMode",
-                                {"cimNone", "cimPosition", "cimOrientation"});
-    return info;
-}
-
-const TEnumInfo& CameraStyleNames() {
-    static const TEnumInfo info("TGLCameraStyle", {"csPerspective", "csOrthogonal", "csOrtho2D",
-                                                   "csCustom", "csInfinitePerspective"});
-    return info;
-}
-
-const TEnumInfo& LightStyleNames() {
-    static const TEnumInfo info("TLightStyle", {"lsSpot", "lsOmni", "lsParallel"});
-    return info;
-}
-
-} // namespace
 
 const TClassInfo& TGLBaseSceneObject::StaticClass() {
     static const TClassInfo info =
@@ -90,8 +67,7 @@ const TClassInfo& TGLCameraInvariantObject::StaticClass() {
         DefineClass<TGLCameraInvariantObject, TGLImmaterialSceneObject>(
             "TGLCameraInvariantObject", [](TClassBuilder<TGLCameraInvariantObject>& b) {
                 b.Enumeration("CamInvarianceMode", &TGLCameraInvariantObject::CamInvarianceMode,
-                              &TGLCameraInvariantObject::SetCamInvarianceMode,
-                              CameraInvarianceModeNames())
+                              &TGLCameraInvariantObject::SetCamInvarianceMode)
                     .Default(cimNone);
             });
     return info;
@@ -114,8 +90,7 @@ const TClassInfo& TGLCamera::StaticClass() {
             b.Single("NearPlaneBias", &TGLCamera::NearPlaneBias, &TGLCamera::SetNearPlaneBias)
                 .Default(1);
             b.Component("TargetObject", &TGLCamera::TargetObject, &TGLCamera::SetTargetObject);
-            b.Enumeration("CameraStyle", &TGLCamera::CameraStyle, &TGLCamera::SetCameraStyle,
-                          CameraStyleNames())
+            b.Enumeration("CameraStyle", &TGLCamera::CameraStyle, &TGLCamera::SetCameraStyle)
                 .Default(csPerspective);
             b.Event("OnCustomPerspective", &TGLCamera::OnCustomPerspective);
             b.Object("Position", &TGLCamera::Position);
@@ -140,7 +115,7 @@ const TClassInfo& TGLLightSource::StaticClass() {
             b.Object("Ambient", &L::Ambient);
             b.Object("Diffuse", &L::Diffuse);
             b.Object("Specular", &L::Specular);
-            b.Enumeration("LightStyle", &L::LightStyle, &L::SetLightStyle, LightStyleNames())
+            b.Enumeration("LightStyle", &L::LightStyle, &L::SetLightStyle)
                 .Default(lsSpot);
             b.Object("Position", &L::Position);
             b.Event("OnProgress", &L::on_progress_);
@@ -151,11 +126,10 @@ const TClassInfo& TGLLightSource::StaticClass() {
 const TClassInfo& TVantor::StaticClass() {
     static const TClassInfo info =
         DefineClass<TVantor, TGLUpdateAbleComponent>("TVantor", [](TClassBuilder<TVantor>& b) {
-            b.Enumeration("ObjectsSorting", &TVantor::ObjectsSorting, &TVantor::SetObjectsSorting,
-                          ObjectsSortingInfo())
+            b.Enumeration("ObjectsSorting", &TVantor::ObjectsSorting, &TVantor::SetObjectsSorting)
                 .Default(osRenderBlendedLast);
             b.Enumeration("VisibilityCulling", &TVantor::VisibilityCulling,
-                          &TVantor::SetVisibilityCulling, VisibilityCullingInfo())
+                          &TVantor::SetVisibilityCulling)
                 .Default(vcNone);
             b.Event("OnProgress", &TVantor::on_progress_);
         });

@@ -139,24 +139,13 @@ XWindow AsapHandlerWindow() { return AsapHandler ? AsapHandler->Handle() : 0; }
 
 bool AsapThrottleTimerRunning() { return AsapHandler && AsapHandler->ThrottleTimerRunning(); }
 
-const TEnumInfo& CadencerModeInfo() {
-    static const TEnumInfo info("TGLCadencerMode", {"cmManual", "cmASAP", "cmApplicationIdle"});
-    return info;
-}
-
-const TEnumInfo& CadencerTimeReferenceInfo() {
-    static const TEnumInfo info("TGLCadencerTimeReference",
-                                {"cmRTC", "cmPerformanceCounter", "cmExternal"});
-    return info;
-}
-
 const TClassInfo& TGLCadencer::StaticClass() {
     static const TClassInfo info =
         DefineClass<TGLCadencer, TComponent>("TGLCadencer", [](TClassBuilder<TGLCadencer>& b) {
             b.Component("Scene", &TGLCadencer::Scene, &TGLCadencer::SetScene);
             b.Boolean("Enabled", &TGLCadencer::Enabled, &TGLCadencer::SetEnabled).Default(true);
             b.Enumeration("TimeReference", &TGLCadencer::TimeReference,
-                          &TGLCadencer::SetTimeReference, CadencerTimeReferenceInfo())
+                          &TGLCadencer::SetTimeReference)
                 .Default(cmPerformanceCounter);
             b.Double("TimeMultiplier", &TGLCadencer::TimeMultiplier,
                      &TGLCadencer::SetTimeMultiplier)
@@ -165,7 +154,7 @@ const TClassInfo& TGLCadencer::StaticClass() {
             b.Double("MinDeltaTime", &TGLCadencer::MinDeltaTime, &TGLCadencer::SetMinDeltaTime);
             b.Double("FixedDeltaTime", &TGLCadencer::FixedDeltaTime,
                      &TGLCadencer::SetFixedDeltaTime);
-            b.Enumeration("Mode", &TGLCadencer::Mode, &TGLCadencer::SetMode, CadencerModeInfo())
+            b.Enumeration("Mode", &TGLCadencer::Mode, &TGLCadencer::SetMode)
                 .Default(cmASAP);
             b.Integer("SleepLength", &TGLCadencer::SleepLength, &TGLCadencer::SetSleepLength)
                 .Default(-1);

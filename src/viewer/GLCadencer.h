@@ -5,6 +5,7 @@
 // (cmApplicationIdle).
 
 #include "platform/Component.h"
+#include "platform/EnumInfo.h"
 #include "platform/FreeGuard.h"
 #include "platform/XDisplay.h"
 #include "platform/Properties.h"
@@ -18,11 +19,9 @@ class TVantor;
 
 inline constexpr const char* kGLCadencerUnit = "GLCadencer";
 
-enum TGLCadencerMode : std::uint8_t { cmManual, cmASAP, cmApplicationIdle };
-enum TGLCadencerTimeReference : std::uint8_t { cmRTC, cmPerformanceCounter, cmExternal };
+VANTOR_ENUM(TGLCadencerMode, std::uint8_t, cmManual, cmASAP, cmApplicationIdle);
+VANTOR_ENUM(TGLCadencerTimeReference, std::uint8_t, cmRTC, cmPerformanceCounter, cmExternal);
 
-const TEnumInfo& CadencerModeInfo();
-const TEnumInfo& CadencerTimeReferenceInfo();
 
 class TGLCadencer : public TComponent {
 public:

@@ -10,18 +10,13 @@
 
 namespace vantor {
 
-const TEnumInfo& VSyncModeInfo() {
-    static const TEnumInfo info("TVSyncMode", {"vsmSync", "vsmNoSync"});
-    return info;
-}
-
 const TClassInfo& TVantorViewer::StaticClass() {
     using V = TVantorViewer;
     static const TClassInfo info = DefineClass<V, TWinControl>("TVantorViewer", [](TClassBuilder<V>& b) {
         b.Redeclare("Width").Default(100);
         b.Redeclare("Height").Default(100);
         b.Component("Camera", &V::Camera, &V::SetCamera);
-        b.Enumeration("VSync", &V::VSync, &V::SetVSync, VSyncModeInfo()).Default(vsmNoSync);
+        b.Enumeration("VSync", &V::VSync, &V::SetVSync).Default(vsmNoSync);
         b.Event("BeforeRender", &V::BeforeRender);
         b.Event("PostRender", &V::PostRender);
         b.Event("AfterRender", &V::AfterRender);

@@ -5,6 +5,7 @@
 // whenever the window is painted.
 
 #include "platform/Control.h"
+#include "platform/EnumInfo.h"
 #include "scene/Buffer.h"
 
 #include <cstdint>
@@ -14,9 +15,8 @@ namespace vantor {
 
 inline constexpr const char* kGLX11ViewerUnit = "GLX11Viewer";
 
-enum TVSyncMode : std::uint8_t { vsmSync, vsmNoSync };
+VANTOR_ENUM(TVSyncMode, std::uint8_t, vsmSync, vsmNoSync);
 
-const TEnumInfo& VSyncModeInfo();
 
 class TVantorViewer : public TWinControl {
 public:

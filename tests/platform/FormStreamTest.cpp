@@ -16,10 +16,8 @@ using namespace vantor;
 
 namespace {
 
-enum TShape : std::uint8_t { shCube, shSphere, shCone };
-enum TThingOption : std::uint8_t { toFog, toLight, toCull };
-const TEnumInfo kShapeNames("TShape", {"shCube", "shSphere", "shCone"});
-const TEnumInfo kOptionNames("TThingOption", {"toFog", "toLight", "toCull"});
+VANTOR_ENUM(TShape, std::uint8_t, shCube, shSphere, shCone);
+VANTOR_ENUM(TThingOption, std::uint8_t, toFog, toLight, toCull);
 
 std::vector<std::string> g_log;
 
@@ -193,8 +191,8 @@ const TClassInfo& TThing::StaticClass() {
         b.Integer("Count", &TThing::Count, &TThing::SetCount);
         b.Boolean("Visible", &TThing::Visible, &TThing::SetVisible).Default(true);
         b.String("Caption", &TThing::Caption, &TThing::SetCaption);
-        b.Enumeration("Shape", &TThing::Shape, &TThing::SetShape, kShapeNames);
-        b.Set("Options", &TThing::Options, &TThing::SetOptions, kOptionNames);
+        b.Enumeration("Shape", &TThing::Shape, &TThing::SetShape);
+        b.Set("Options", &TThing::Options, &TThing::SetOptions);
         b.Color("Color", &TThing::Color, &TThing::SetColor).Default(clBtnFace);
         b.Component("Target", &TThing::Target, &TThing::SetTarget);
         b.Object("Look", &TThing::Look);

@@ -1,14 +1,17 @@
 // Every class the registry can create: its published defaults are the values a new object has,
-// a new object writes none of them, and any other value of a property reads back exactly.
+// a new object writes none of them, any other value of a property reads back exactly, and every
+// value of an enumeration is written by its own name.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/Control.h"
 #include "platform/FormReader.h"
 #include "platform/FormWriter.h"
 #include "platform/Properties.h"
@@ -281,6 +284,62 @@ TEST_F(PublishedProperties, EveryOtherValueReadsBackExactly) {
         }
     }
     EXPECT_GT(roundTrips, 200);
+}
+
+TEST_F(PublishedProperties, EveryEnumeratorIsWrittenByItsNameAndReadBack) {
+    TComponent owner(nullptr), readOwner(nullptr);
+    int values = 0;
+    for (const TClassInfo* cls : Creatable()) {
+        if (!IsComponentClass(*cls)) continue;
+        SCOPED_TRACE(cls->Name());
+        const std::vector<TPlainProp> props = [&] {
+            std::unique_ptr<TObject> probe(cls->Create(&owner));
+            return PlainProps(probe.get());
+        }();
+        for (size_t i = 0; i < props.size(); ++i) {
+            const TPropInfo& p = *props[i].chain.back();
+            if (p.Kind() != TPropKind::Enumeration && p.Kind() != TPropKind::Set) continue;
+            const TEnumInfo& names = *p.EnumInfo();
+            SCOPED_TRACE(props[i].path + " of " + std::string(names.TypeName()));
+            ASSERT_GT(names.Count(), 0);
+            ASSERT_LE(names.Count(), 64);
+            EXPECT_TRUE(names.Name(names.Count()).empty());
+            if (p.Kind() == TPropKind::Enumeration) {
+                EXPECT_EQ(p.MaxValue(), names.Count() - 1);
+            }
+            for (int v = 0; v < names.Count(); ++v) {
+                const std::string name(names.Name(v));
+                std::string upper = name;
+                for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                EXPECT_EQ(names.ValueOf(name), v) << name;
+                EXPECT_EQ(names.ValueOf(upper), v) << upper;
+                // The value (alone in a set) in a form: written by that name, read back as itself.
+                auto* obj = static_cast<TComponent*>(cls->Create(&owner));
+                std::unique_ptr<TComponent> freeObj(obj);
+                obj->SetName("Proto");
+                TObject* holder = Holder(PlainProps(obj)[i], obj);
+                if (holder == nullptr || !p.StoredRuleHolds(holder)) continue;
+                const std::int64_t ord = p.Kind() == TPropKind::Set ? std::int64_t(1) << v : v;
+                p.SetOrd(holder, ord);
+                if (p.GetOrd(holder) != ord) continue; // a value this object refuses
+                const std::string text = WriteComponent(obj);
+                const std::string line =
+                    props[i].path + " = " + (p.Kind() == TPropKind::Set ? "[" + name + "]" : name);
+                if (!p.IsDefault(holder)) {
+                    EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\n" << text;
+                }
+                ++values;
+                // A control read back makes its window, which some values cannot have here (a
+                // viewer's buffer depth, say): controls are read back by the round-trip test.
+                if (cls->InheritsFrom(TWinControl::StaticClass())) continue;
+                std::unique_ptr<TComponent> read(ReadComponent(text, &readOwner));
+                const TObject* readHolder = Holder(PlainProps(read.get())[i], read.get());
+                ASSERT_NE(readHolder, nullptr);
+                EXPECT_EQ(p.GetOrd(readHolder), ord) << text;
+            }
+        }
+    }
+    EXPECT_GT(values, 200);
 }
 
 } // namespace
