@@ -17,8 +17,7 @@ using namespace vantor;
 
 namespace {
 
-enum TFuzzShape : std::uint8_t { fsCube, fsSphere, fsCone };
-const TEnumInfo kShapes("TFuzzShape", {"fsCube", "fsSphere", "fsCone"});
+VANTOR_ENUM(TFuzzShape, std::uint8_t, fsCube, fsSphere, fsCone);
 
 class TFuzzThing : public TGLUpdateAbleComponent {
 public:
@@ -106,8 +105,8 @@ const TClassInfo& TFuzzThing::StaticClass() {
             b.Double("Time", &TFuzzThing::Time, &TFuzzThing::SetTime);
             b.Boolean("Visible", &TFuzzThing::Visible, &TFuzzThing::SetVisible).Default(true);
             b.String("Caption", &TFuzzThing::Caption, &TFuzzThing::SetCaption);
-            b.Enumeration("Shape", &TFuzzThing::Shape, &TFuzzThing::SetShape, kShapes);
-            b.Set("Shapes", &TFuzzThing::Shapes, &TFuzzThing::SetShapes, kShapes);
+            b.Enumeration("Shape", &TFuzzThing::Shape, &TFuzzThing::SetShape);
+            b.Set("Shapes", &TFuzzThing::Shapes, &TFuzzThing::SetShapes);
             b.Color("Color", &TFuzzThing::Color, &TFuzzThing::SetColor).Default(clBtnFace);
             b.Component("Target", &TFuzzThing::Target, &TFuzzThing::SetTarget);
             b.Object("Position", &TFuzzThing::Position);
