@@ -31,6 +31,12 @@ struct TCulling {
     TMat4 clip;
     TVec4 eye;
     int culledWinding;
+
+    // Member by member: the struct has padding, which a byte comparison would read.
+    bool operator==(const TCulling& other) const {
+        return std::memcmp(clip.data(), other.clip.data(), sizeof(TMat4)) == 0 &&
+               std::memcmp(&eye, &other.eye, sizeof eye) == 0 && culledWinding == other.culledWinding;
+    }
 };
 
 // Whether the list can be called in the active context.
@@ -151,7 +157,7 @@ bool TOpaqueBatches::Draw(const std::vector<TRunEntry>& entries, std::uint32_t r
     // The objects themselves may have changed in ways the entries do not show (a turn that keeps
     // the box, another shape of the same size) or been freed: any change drops the batches, and
     // so does another view, which turns other faces away.
-    if (kept.epoch != epoch || std::memcmp(&kept.culling, &culling, sizeof culling) != 0) {
+    if (kept.epoch != epoch || !(kept.culling == culling)) {
         kept.epoch = epoch;
         kept.culling = culling;
         kept.stillFrames = 0;
