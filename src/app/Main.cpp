@@ -6,6 +6,7 @@
 
 #include "app/Screenshots.h"
 #include "app/Unit1.h"
+#include "platform/HeapPages.h"
 
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,8 @@
 
 int main(int argc, char** argv) {
     using namespace vantor;
+    // The driver, the contexts and the scenes fill tens of megabytes before the first frame.
+    PreferLargeHeapPages();
     std::string screenshots;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
