@@ -205,6 +205,10 @@ void TWinControl::AdjustClientRect(TRect&) const {}
 
 void TWinControl::Realign() {
     if (aligning_) return;
+    // Nothing to place: the client rectangle (which may need font metrics) is not asked for.
+    if (std::none_of(children_.begin(), children_.end(),
+                     [](const TWinControl* c) { return c->align_ != alNone && c->visible_; }))
+        return;
     aligning_ = true;
     TRect r = ClientRect();
     AdjustClientRect(r);

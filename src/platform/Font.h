@@ -67,6 +67,8 @@ public:
     // The Xft font: the family matched through fontconfig with Traditional Chinese coverage, so
     // that Chinese text never shows as boxes; falls back to any font covering it.
     XftFont* Handle() const;
+    // Whether the Xft font has been opened (by Handle or a measurement) since the last change.
+    bool HandleAllocated() const { return handle_ != nullptr; }
     // The family fontconfig chose.
     std::string MatchedFamily() const;
     int PixelSize() const;

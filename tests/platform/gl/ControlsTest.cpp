@@ -402,5 +402,20 @@ TEST_F(ControlsTest, ChineseCaptionsShowAsGlyphs) {
     XftFontClose(d, latin);
 }
 
+// Laying out a page control needs the height of its tabs, so its font; a page control that has
+// no page to place yet (while a form is being read, say) opens no font.
+TEST(PageControlLayout, OpensItsFontOnlyToPlaceAPage) {
+    TPageControl page(nullptr);
+    page.Font().SetName("新細明體");
+    page.Font().SetHeight(-21);
+    page.SetBounds(4, 4, 785, 565);
+    EXPECT_FALSE(page.Font().HandleAllocated());
+
+    TTabSheet sheet(nullptr);
+    sheet.SetPageControl(&page);
+    EXPECT_TRUE(page.Font().HandleAllocated());
+    EXPECT_GT(sheet.Top(), page.Font().LineHeight());  // placed below the tabs
+}
+
 } // namespace
 } // namespace vantor
