@@ -46,8 +46,8 @@ bool SystemOffersLargePages() {
 
 bool PreferLargeHeapPages(std::size_t reserve) {
     if (kAddressSanitizer || !SystemOffersLargePages()) return false;
-    const std::size_t kPage = std::size_t(2) << 20;
-    if (reserve < kPage) reserve = kPage;
+    const std::size_t kLargePage = std::size_t(2) << 20;
+    if (reserve < kLargePage) reserve = kLargePage;
     if (reserve > std::size_t(INT_MAX) / 2) reserve = std::size_t(INT_MAX) / 2;
     const int step = static_cast<int>(reserve);
     if (mallopt(M_MMAP_THRESHOLD, step) == 0 || mallopt(M_TRIM_THRESHOLD, 2 * step) == 0) return false;
@@ -56,7 +56,7 @@ bool PreferLargeHeapPages(std::size_t reserve) {
     // now, so that the advice below covers the memory the next allocations will touch; what is
     // given back stays at the top of the heap (under the trim threshold).
     // (Through a volatile pointer: the compiler may drop an allocation nobody looks at.)
-    void* volatile block = std::malloc(reserve - kPage / 2);
+    void* volatile block = std::malloc(reserve - kLargePage / 2);
     std::free(block);
 
     std::uintptr_t start = 0, end = 0;
