@@ -237,6 +237,7 @@ TVec3 Vec3EulerLerp(const TVec3& a, const TVec3& b, float t);
 inline bool Vec3Identical(const TVec3& a, const TVec3& b) { return std::memcmp(&a, &b, 12) == 0; }
 inline bool Vec4Identical(const TVec4& a, const TVec4& b) { return std::memcmp(&a, &b, 16) == 0; }
 inline bool Vec3IdenticalXYZ(const TVec3& a, const TVec4& b) { return std::memcmp(&a, &b, 12) == 0; }
+inline bool Vec3IsFinite(const TVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool Vec3IsZero(const TVec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 inline bool Vec4IsZero3(const TVec4& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 

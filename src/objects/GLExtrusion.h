@@ -140,8 +140,10 @@ public:
     void Assign(const TPersistent* source) override;
     void EmitGeometry(TRenderContextInfo& rci) override;
 
-    // The most rings one band of the swept surface may have; a longer sweep draws no sides.
+    // The most rings one band of the swept surface has, and the most quads of each side: a longer
+    // sweep (or a finer profile) is drawn with fewer, wider steps.
     static constexpr int kMaxRings = 1 << 16;
+    static constexpr int kMaxSweepQuads = 1 << 20;
 
 private:
     struct TSweep;
@@ -174,6 +176,9 @@ public:
     float Height() const { return height_; }
     void SetHeight(float value) { StoreAndInvalidate(height_, value); }
     // Rows of quads along Z; values <= 0 are ignored.
+    // Rows of quads along Z; values <= 0 are ignored. The walls are flat, so a count past what
+    // the outlines leave of kMaxWallQuads is drawn with fewer rows, which shows the same.
+    static constexpr int kMaxWallQuads = 1 << 20;
     int Stacks() const { return stacks_; }
     void SetStacks(int value);
     TNormalSmoothing Normals() const { return normals_; }
@@ -191,7 +196,8 @@ public:
 
 private:
     TVec3 SegmentNormal(const TVec3& a, const TVec3& b) const;
-    void DrawWall(const TVec3& a, const TVec3& b, bool swap, float ta, float tb, TVec3& prev) const;
+    // One wall of rows quads along Z between the outline points a and b.
+    void DrawWall(const TVec3& a, const TVec3& b, bool swap, float ta, float tb, int rows, TVec3& prev) const;
 
     TExtrusionSolidParts parts_{espOutside};
     float height_ = 1;

@@ -16,6 +16,13 @@ namespace vantor {
 
 // ---- Plane -----------------------------------------------------------------------------------
 
+namespace {
+// The grid of a tiled plane carries only lighting and fog across it: texture coordinates run
+// linearly over the flat rectangle, so a finer grid than this per side changes nothing on screen
+// but the frame time (a form may ask for 4294967295 tiles).
+constexpr std::uint32_t kMaxPlaneGridSide = 512;
+} // namespace
+
 TGLPlane::TGLPlane(TComponent* owner) : TVantorObject(owner) { traits_.Include(otNoList); }
 
 void TGLPlane::SetXScope(float value) { StoreAndInvalidate(x_scope_, std::min(value, 1.0f)); }
@@ -78,14 +85,16 @@ void TGLPlane::EmitGeometry(TRenderContextInfo&) {
         glVertex2f(w, -h);
         glEnd();
     } else if (x_tiles_ > 0 && y_tiles_ > 0) {
-        const float columns = static_cast<float>(x_tiles_), rows = static_cast<float>(y_tiles_);
-        for (std::uint32_t r = 0; r < y_tiles_; ++r) {
+        const std::uint32_t columnCount = std::min(x_tiles_, kMaxPlaneGridSide);
+        const std::uint32_t rowCount = std::min(y_tiles_, kMaxPlaneGridSide);
+        const float columns = static_cast<float>(columnCount), rows = static_cast<float>(rowCount);
+        for (std::uint32_t r = 0; r < rowCount; ++r) {
             const float yLow = -h + static_cast<float>(r) * height_ / rows;
             const float yHigh = -h + static_cast<float>(r + 1) * height_ / rows;
             const float tLow = t0 + static_cast<float>(r) * (t1 - t0) / rows;
             const float tHigh = t0 + static_cast<float>(r + 1) * (t1 - t0) / rows;
             glBegin(GL_TRIANGLE_STRIP);
-            for (std::uint32_t c = 0; c <= x_tiles_; ++c) {
+            for (std::uint32_t c = 0; c <= columnCount; ++c) {
                 const float x = -w + static_cast<float>(c) * width_ / columns;
                 const float s = s0 + static_cast<float>(c) * (s1 - s0) / columns;
                 TexCoordDispatch.glTexCoord2f(s, tHigh);

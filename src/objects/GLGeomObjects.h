@@ -19,6 +19,12 @@ namespace vantor {
 
 inline constexpr const char* kGLGeomObjectsUnit = "GLGeomObjects";
 
+// The most steps a quadric, sphere or torus is divided into in one direction: finer than any
+// screen shows, and a bound on the work that a form's Slices, Stacks, Loops, Rings or Sides can ask
+// of one frame. The properties keep what was set; drawing takes at most this many.
+inline constexpr int kMaxTessellationSteps = 512;
+inline int TessellationSteps(int count) { return count < kMaxTessellationSteps ? count : kMaxTessellationSteps; }
+
 VANTOR_ENUM(TNormalSmoothing, std::uint8_t, nsFlat, nsSmooth, nsNone);
 
 // Turns the two normal settings into GLU quadric state.

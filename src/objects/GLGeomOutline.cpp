@@ -10,7 +10,7 @@
 namespace vantor {
 
 std::unique_ptr<TGLSilhouette> TGLCylinderBase::BuildOutline(const TOutlineRequest& request) {
-    const int n = std::max(Slices(), 5);
+    const int n = std::max(TessellationSteps(Slices()), 5);
     const float step = 2 * std::numbers::pi_v<float> / float(n);
     const float h = Height() * 0.5f, rb = BottomRadius(), rt = OutlineTopRadius();
     auto circle = [&](float r, float y, int k) {

@@ -92,14 +92,15 @@ TVec4 TGLSphere::HalfExtentsUnscaled() const {
 
 void TGLSphere::EmitGeometry(TRenderContextInfo& rci) {
     const bool inside = NormalDirection() == ndInside;
+    const int slices = TessellationSteps(slices_), stacks = TessellationSteps(stacks_);
     const float sign = inside ? -1.0f : 1.0f;
     glPushAttrib(GL_POLYGON_BIT);
     {
         TFrontFaceFlip flip(rci, inside);
         const float phiTop = top_ * kDegToRad, phiBottom = bottom_ * kDegToRad;
         const float thetaStart = start_ * kDegToRad, thetaStop = stop_ * kDegToRad;
-        const float dTheta = (thetaStop - thetaStart) / slices_;
-        const float dPhi = (phiTop - phiBottom) / stacks_;
+        const float dTheta = (thetaStop - thetaStart) / slices;
+        const float dPhi = (phiTop - phiBottom) / stacks;
         glPushMatrix();
         glScalef(radius_, radius_, radius_);
 
@@ -111,7 +112,7 @@ void TGLSphere::EmitGeometry(TRenderContextInfo& rci) {
             TexCoordDispatch.glTexCoord2f(0.5f, 0.5f);
             glNormal3f(0, centreNormal, 0);
             glVertex3f(0, type == ctFlat ? std::sin(phi) : 0, 0);
-            for (int i = 0; i <= slices_; ++i) {
+            for (int i = 0; i <= slices; ++i) {
                 const float theta = first + i * step;
                 const TVec3 p = SpherePoint(phi, theta);
                 TexCoordDispatch.glTexCoord2f(0.5f + 0.5f * std::sin(theta), 0.5f + 0.5f * std::cos(theta));
@@ -125,12 +126,12 @@ void TGLSphere::EmitGeometry(TRenderContextInfo& rci) {
 
         if (top_ < 90 && (top_cap_ == ctCenter || top_cap_ == ctFlat))
             cap(top_cap_, phiTop, 1, thetaStart, dTheta);
-        for (int j = 0; j < stacks_; ++j) {
+        for (int j = 0; j < stacks; ++j) {
             const float phi1 = phiTop - j * dPhi, phi2 = phi1 - dPhi;
-            const float t1 = 1 - float(j) / stacks_, t2 = 1 - float(j + 1) / stacks_;
+            const float t1 = 1 - float(j) / stacks, t2 = 1 - float(j + 1) / stacks;
             glBegin(GL_TRIANGLE_STRIP);
-            for (int i = 0; i <= slices_; ++i) {
-                const float theta = thetaStart + i * dTheta, s = float(i) / slices_;
+            for (int i = 0; i <= slices; ++i) {
+                const float theta = thetaStart + i * dTheta, s = float(i) / slices;
                 for (const auto& [phi, t] : {std::pair{phi1, t1}, std::pair{phi2, t2}}) {
                     const TVec3 p = SpherePoint(phi, theta);
                     TexCoordDispatch.glTexCoord2f(s, t);
@@ -175,15 +176,16 @@ TVec4 TGLTorus::HalfExtentsUnscaled() const {
 
 void TGLTorus::EmitGeometry(TRenderContextInfo&) {
     const float twoPi = 2 * std::numbers::pi_v<float>;
-    const float dTheta = twoPi / rings_, dPhi = twoPi / sides_;
-    for (int k = 0; k < rings_; ++k) {
+    const int rings = TessellationSteps(rings_), sides = TessellationSteps(sides_);
+    const float dTheta = twoPi / rings, dPhi = twoPi / sides;
+    for (int k = 0; k < rings; ++k) {
         const float theta0 = k * dTheta, theta1 = theta0 + dTheta;
-        const float s1 = float(rings_ - 1 - k) / rings_, s0 = float(rings_ - k) / rings_;
+        const float s1 = float(rings - 1 - k) / rings, s0 = float(rings - k) / rings;
         glBegin(GL_QUAD_STRIP);
-        for (int m = 0; m <= sides_; ++m) {
+        for (int m = 0; m <= sides; ++m) {
             const float phi = (m + 1) * dPhi;
             const float d = major_radius_ + minor_radius_ * std::cos(phi);
-            const float t = float(sides_ - m) / sides_;
+            const float t = float(sides - m) / sides;
             for (const auto& [theta, s] : {std::pair{theta1, s1}, std::pair{theta0, s0}}) {
                 const float c = std::cos(theta), sn = std::sin(theta);
                 TexCoordDispatch.glTexCoord2f(s, t);

@@ -265,7 +265,7 @@ void TGLLines::Assign(const TPersistent* source) {
 void TGLLines::EmitPoints(int n) {
     const TGLLinesNodes& nodes = *Nodes();
     const bool nodeColors = options_.Contains(loUseNodeColorForLines);
-    const int d = division_;
+    const int d = SplineDivision(n, division_);
     glBegin(spline_mode_ == lsmSegments ? GL_LINES : GL_LINE_STRIP);
     if (spline_mode_ == lsmCubicSpline && d > 1) {
         const std::unique_ptr<TCubicSpline> spline = nodes.MakeSpline();

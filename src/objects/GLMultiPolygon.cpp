@@ -153,12 +153,10 @@ struct TTessellator {
     TTessellator& operator=(const TTessellator&) = delete;
 };
 
-bool IsFinite(const TVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // Hands one point to the tessellator through a pool entry; points that are not finite are left
 // out, since the tessellator cannot order them.
 void TessPoint(GLUtesselator* tess, TVectorPool& pool, const TVec3& p) {
-    if (!IsFinite(p)) return;
+    if (!Vec3IsFinite(p)) return;
     GLdouble coords[3] = {p.x, p.y, p.z};
     gluTessVertex(tess, coords, NewPoint(pool, p));
 }
@@ -167,10 +165,11 @@ void FeedContour(GLUtesselator* tess, TVectorPool& pool, const TGLContour& conto
     const TGLNodes& nodes = *contour.Nodes();
     const int count = nodes.Count();
     gluTessBeginContour(tess);
-    if (contour.SplineMode() != lsmLines && contour.Division() >= 2 && count >= 2) {
+    const int division = SplineDivision(count, contour.Division());
+    if (contour.SplineMode() != lsmLines && division >= 2 && count >= 2) {
         const std::unique_ptr<TCubicSpline> spline = nodes.MakeSpline();
-        const float step = 1.0f / static_cast<float>(contour.Division());
-        const int last = contour.Division() * (count - 1);
+        const float step = 1.0f / static_cast<float>(division);
+        const int last = division * (count - 1);
         for (int k = 0; k <= last; ++k)
             TessPoint(tess, pool, spline->EvalVec3(static_cast<float>(reversed ? last - k : k) * step));
     } else {

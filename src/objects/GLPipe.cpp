@@ -211,7 +211,7 @@ void TGLPipe::EmitGeometry(TRenderContextInfo&) {
         if (parts_.Contains(ppInside)) DrawPipeStrip(rows[r], rows[1 - r]);
     };
     if (n >= 2 && cubic) {
-        const int division = Division();
+        const int division = SplineDivision(n, Division());
         const float step = 1.0f / static_cast<float>(division);
         for (int a = 1; a <= (n - 1) * division; ++a) {
             const float t = static_cast<float>(a) * step;

@@ -112,15 +112,15 @@ void TGLCylinder::EmitGeometry(TRenderContextInfo&) {
     else if (alignment_ == caCenter)
         glTranslatef(0, 0, -Height() * 0.5f);
     if (parts_.Contains(cySides))
-        gluCylinder(quadric, BottomRadius(), top_radius_, Height(), Slices(), Stacks());
+        gluCylinder(quadric, BottomRadius(), top_radius_, Height(), TessellationSteps(Slices()), TessellationSteps(Stacks()));
     if (parts_.Contains(cyTop)) {
         auto top = PushedMatrix();
         glTranslatef(0, 0, Height());
-        gluDisk(quadric, 0, top_radius_, Slices(), Loops());
+        gluDisk(quadric, 0, top_radius_, TessellationSteps(Slices()), TessellationSteps(Loops()));
     }
     if (parts_.Contains(cyBottom)) {
         OrientQuadricReversed(quadric);
-        gluDisk(quadric, 0, BottomRadius(), Slices(), Loops());
+        gluDisk(quadric, 0, BottomRadius(), TessellationSteps(Slices()), TessellationSteps(Loops()));
     }
 }
 
@@ -185,10 +185,10 @@ void TGLCone::EmitGeometry(TRenderContextInfo&) {
     TQuadric quadric(*this);
     glRotatef(-90, 1, 0, 0);
     glTranslatef(0, 0, -Height() * 0.5f);
-    if (parts_.Contains(coSides)) gluCylinder(quadric, BottomRadius(), 0, Height(), Slices(), Stacks());
+    if (parts_.Contains(coSides)) gluCylinder(quadric, BottomRadius(), 0, Height(), TessellationSteps(Slices()), TessellationSteps(Stacks()));
     if (parts_.Contains(coBottom)) {
         OrientQuadricReversed(quadric);
-        gluDisk(quadric, 0, BottomRadius(), Slices(), Loops());
+        gluDisk(quadric, 0, BottomRadius(), TessellationSteps(Slices()), TessellationSteps(Loops()));
     }
 }
 
@@ -215,18 +215,18 @@ void TGLAnnulus::EmitGeometry(TRenderContextInfo&) {
     glRotatef(-90, 1, 0, 0);
     glTranslatef(0, 0, -Height() * 0.5f);
     if (parts_.Contains(anOuterSides))
-        gluCylinder(quadric, BottomRadius(), top_radius_, Height(), Slices(), Stacks());
+        gluCylinder(quadric, BottomRadius(), top_radius_, Height(), TessellationSteps(Slices()), TessellationSteps(Stacks()));
     if (parts_.Contains(anTop)) {
         auto top = PushedMatrix();
         glTranslatef(0, 0, Height());
-        gluDisk(quadric, top_inner_radius_, top_radius_, Slices(), Loops());
+        gluDisk(quadric, top_inner_radius_, top_radius_, TessellationSteps(Slices()), TessellationSteps(Loops()));
     }
     if (parts_.Contains(anBottom) || parts_.Contains(anInnerSides)) {
         OrientQuadricReversed(quadric);
         if (parts_.Contains(anBottom))
-            gluDisk(quadric, bottom_inner_radius_, BottomRadius(), Slices(), Loops());
+            gluDisk(quadric, bottom_inner_radius_, BottomRadius(), TessellationSteps(Slices()), TessellationSteps(Loops()));
         if (parts_.Contains(anInnerSides))
-            gluCylinder(quadric, bottom_inner_radius_, top_inner_radius_, Height(), Slices(), Stacks());
+            gluCylinder(quadric, bottom_inner_radius_, top_inner_radius_, Height(), TessellationSteps(Slices()), TessellationSteps(Stacks()));
     }
 }
 
@@ -304,9 +304,9 @@ void TGLArrowLine::EmitGeometry(TRenderContextInfo&) {
     auto head = [&](float headHeight, float headRadius, float lineRadius) {
         glTranslatef(0, 0, Height() * 0.5f - f * headHeight);
         OrientQuadric(quadric);
-        gluCylinder(quadric, headRadius, 0, headHeight, Slices(), Stacks());
+        gluCylinder(quadric, headRadius, 0, headHeight, TessellationSteps(Slices()), TessellationSteps(Stacks()));
         OrientQuadricReversed(quadric);
-        gluDisk(quadric, line ? lineRadius : 0, headRadius, Slices(), Loops());
+        gluDisk(quadric, line ? lineRadius : 0, headRadius, TessellationSteps(Slices()), TessellationSteps(Loops()));
     };
     if (parts_.Contains(alTopArrow)) {
         auto matrix = PushedMatrix();
@@ -324,15 +324,15 @@ void TGLArrowLine::EmitGeometry(TRenderContextInfo&) {
         auto matrix = PushedMatrix();
         glTranslatef(0, 0, lineStart);
         OrientQuadric(quadric);
-        gluCylinder(quadric, BottomRadius(), top_radius_, length, Slices(), Stacks());
+        gluCylinder(quadric, BottomRadius(), top_radius_, length, TessellationSteps(Slices()), TessellationSteps(Stacks()));
         if (!parts_.Contains(alTopArrow)) {
             auto top = PushedMatrix();
             glTranslatef(0, 0, length);
-            gluDisk(quadric, 0, top_radius_, Slices(), Loops());
+            gluDisk(quadric, 0, top_radius_, TessellationSteps(Slices()), TessellationSteps(Loops()));
         }
         if (!parts_.Contains(alBottomArrow)) {
             OrientQuadricReversed(quadric);
-            gluDisk(quadric, 0, BottomRadius(), Slices(), Loops());
+            gluDisk(quadric, 0, BottomRadius(), TessellationSteps(Slices()), TessellationSteps(Loops()));
         }
     }
 }
@@ -358,7 +358,7 @@ TVec4 TGLDisk::HalfExtentsUnscaled() const {
 
 void TGLDisk::EmitGeometry(TRenderContextInfo&) {
     TQuadric quadric(*this);
-    gluPartialDisk(quadric, inner_radius_, outer_radius_, slices_, loops_, start_angle_, sweep_angle_);
+    gluPartialDisk(quadric, inner_radius_, outer_radius_, TessellationSteps(slices_), TessellationSteps(loops_), start_angle_, sweep_angle_);
 }
 
 bool TGLDisk::IntersectRay(const TVec4& start, const TVec4& vector, TVec4* point, TVec4* normal) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 
@@ -119,20 +120,27 @@ void TGLRevolutionSolid::EmitGeometry(TRenderContextInfo&) {
     s.stop = stop_angle_ * 0.017453292f;
     const float sweep = s.stop - s.start;
     s.y0 = static_cast<float>(y_offset_per_turn_ * s.start / k2Pi);
+    const float yStop = static_cast<float>(s.y0 + sweep * y_offset_per_turn_ / k2Pi);
     const bool inside = normal_direction_ == ndInside;
 
-    // Fewer than one step, or more rings than a band may hold, draw no sides.
+    // The profile's bands: one per node interval, or one per spline sample.
+    const bool curved = Division() >= 2 && SplineMode() != lsmLines;
+    const int division = curved ? SplineDivision(count, Division()) : 1;
+    const int bandCount = (count - 1) * division;
+    // Fewer than one step, or an endless sweep or rise, draws no sides; a sweep of more steps than a
+    // band or the whole surface may hold is drawn with fewer, wider steps.
     const double steps = sweep / k2Pi * slices_;
+    const int maxSteps = std::clamp(kMaxSweepQuads / bandCount, 1, kMaxRings);
     const bool sides = parts_.Contains(rspInside) || parts_.Contains(rspOutside);
-    if (sides && steps >= 0.5 && steps <= kMaxRings) {
-        s.n = RoundToInt(steps);
+    if (sides && std::isfinite(sweep) && std::isfinite(s.y0) && std::isfinite(yStop) && steps >= 0.5) {
+        s.n = steps > maxSteps ? maxSteps : RoundToInt(steps);
         s.delta = sweep / (static_cast<float>(s.n) * 0.999f);
         s.ds = static_cast<float>(sweep / (k2Pi * s.n));
         s.rise = y_offset_per_turn_ != 0 ? static_cast<float>(sweep * y_offset_per_turn_ / k2Pi / s.n) : 0;
         if (normals_ == nsSmooth) normal_cache_.assign(static_cast<std::size_t>(s.n) + 1, TVec3{0, 0, 0});
         auto bands = [&](bool invert) {
             first_band_ = true;
-            if (Division() < 2 || SplineMode() == lsmLines) {
+            if (!curved) {
                 const float last = static_cast<float>(count - 1);
                 for (int i = 0; i + 1 < count; ++i)
                     DrawBand(s, nodes.Items(i)->XYZ(), nodes.Items(i + 1)->XYZ(), static_cast<float>(i) / last,
@@ -140,8 +148,8 @@ void TGLRevolutionSolid::EmitGeometry(TRenderContextInfo&) {
                 return;
             }
             const std::unique_ptr<TCubicSpline> spline = nodes.MakeSpline();
-            const int m = (count - 1) * Division();
-            const float step = 1.0f / static_cast<float>(Division());
+            const int m = bandCount;
+            const float step = 1.0f / static_cast<float>(division);
             TVec3 previous = spline->EvalVec3(0);
             for (int k = 1; k <= m; ++k) {
                 const TVec3 p = spline->EvalVec3(static_cast<float>(k) * step);
@@ -164,7 +172,7 @@ void TGLRevolutionSolid::EmitGeometry(TRenderContextInfo&) {
         if (parts_.Contains(rspStartPolygon))
             DrawCap(s.start, s.y0, Vec3TurnAboutY(c, inside ? s.start + kPi / 2 : s.start + kPi + kPi / 2));
         if (parts_.Contains(rspStopPolygon))
-            DrawCap(s.stop, s.y0 + static_cast<float>(sweep * y_offset_per_turn_ / k2Pi),
+            DrawCap(s.stop, yStop,
                     Vec3TurnAboutY(c, inside ? s.stop + kPi + kPi / 2 : s.stop + kPi / 2));
     }
 }
@@ -200,18 +208,19 @@ TVec3 TGLExtrusionSolid::SegmentNormal(const TVec3& a, const TVec3& b) const {
     return height_ < 0 ? Vec3Negated(n) : n;
 }
 
-void TGLExtrusionSolid::DrawWall(const TVec3& a, const TVec3& b, bool swap, float ta, float tb, TVec3& prev) const {
+void TGLExtrusionSolid::DrawWall(const TVec3& a, const TVec3& b, bool swap, float ta, float tb, int rows,
+                                 TVec3& prev) const {
     const TVec3& v1 = swap ? b : a;
     const TVec3& v2 = swap ? a : b;
     const TVec3 n = SegmentNormal(v1, v2);
     if (normals_ == nsFlat || (normals_ == nsSmooth && Vec3Dot(n, prev) < min_smooth_cos_)) prev = n;
     const TVec3 n1 = swap ? n : prev, n2 = swap ? prev : n;
     prev = n;
-    const float dz = height_ / static_cast<float>(stacks_), dt = 1.0f / static_cast<float>(stacks_);
+    const float dz = height_ / static_cast<float>(rows), dt = 1.0f / static_cast<float>(rows);
     glBegin(GL_TRIANGLE_STRIP);
     SendVertex(n1, 0, ta, v1);
     SendVertex(n2, 0, tb, v2);
-    for (int k = 1; k <= stacks_; ++k) {
+    for (int k = 1; k <= rows; ++k) {
         const float z = static_cast<float>(k) * dz, s = static_cast<float>(k) * dt;
         SendVertex(n1, s, ta, {v1.x, v1.y, z});
         SendVertex(n2, s, tb, {v2.x, v2.y, z});
@@ -224,6 +233,9 @@ void TGLExtrusionSolid::EmitGeometry(TRenderContextInfo&) {
     if (outlines.Count() == 0) return;
     const bool inside = normal_direction_ == ndInside;
     if (height_ != 0 && (parts_.Contains(espInside) || parts_.Contains(espOutside))) {
+        std::int64_t points = 0;
+        for (int i = 0; i < outlines.Count(); ++i) points += outlines.Outline(i)->Count();
+        const int rows = static_cast<int>(std::clamp<std::int64_t>(kMaxWallQuads / std::max<std::int64_t>(points, 1), 1, stacks_));
         for (int i = 0; i < outlines.Count(); ++i) {
             const TAffineVectorList& p = *outlines.Outline(i);
             const int m = p.Count();
@@ -233,8 +245,9 @@ void TGLExtrusionSolid::EmitGeometry(TRenderContextInfo&) {
                 TVec3 prev = SegmentNormal(p[m - 1], p[0]);
                 if (swap) prev = Vec3Negated(prev);
                 for (int k = 0; k + 1 < m; ++k)
-                    DrawWall(p[k], p[k + 1], swap, static_cast<float>(k) / last, static_cast<float>(k + 1) / last, prev);
-                DrawWall(p[m - 1], p[0], swap, 1, 0, prev);
+                    DrawWall(p[k], p[k + 1], swap, static_cast<float>(k) / last, static_cast<float>(k + 1) / last,
+                             rows, prev);
+                DrawWall(p[m - 1], p[0], swap, 1, 0, rows, prev);
             };
             if (parts_.Contains(espInside)) side(!inside);
             if (parts_.Contains(espOutside)) side(inside);

@@ -1,5 +1,6 @@
 #include "scene/GLMisc.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -331,6 +332,11 @@ void TGLNodes::TurnAboutY(float angleDegrees) {
         v.z = c * v.z - s * x;
     }
     NodesChanged();
+}
+
+int SplineDivision(int count, int division) {
+    const int intervals = std::max(count - 1, 1);
+    return std::clamp(division, 1, std::max(kMaxSplinePoints / intervals, 1));
 }
 
 std::unique_ptr<TCubicSpline> TGLNodes::MakeSpline() const {

@@ -206,6 +206,14 @@ private:
     TVec4 coords_{0, 0, 0, 0};
 };
 
+// The most points a curve through nodes is sampled into: finer than any screen shows, and a bound
+// on the work that a form's Division and node count can ask of one frame.
+inline constexpr int kMaxSplinePoints = 1 << 16;
+
+// The spline samples per node interval of a curve through count nodes: division (at least 1),
+// lowered so that the whole curve holds at most kMaxSplinePoints points.
+int SplineDivision(int count, int division);
+
 // The nodes of a line, polygon, revolution or pipe, owned by that object.
 class TGLNodes : public TOwnedCollection {
 public:

@@ -75,17 +75,20 @@ void TGLNodes::DrawTessellatedPolygon(bool textured, const TVec3* normal, int sp
 
     TTessPolygon polygon;
     std::vector<TVec3> splinePoints;
+    // Points that are not finite are left out: the tessellator cannot order them.
     auto feed = [&](const float* v) {
+        if (!Vec3IsFinite({v[0], v[1], v[2]})) return;
         GLdouble coords[3] = {v[0], v[1], v[2]};
         gluTessVertex(tess, coords, const_cast<float*>(v));
     };
 
     gluTessBeginPolygon(tess, &polygon);
     gluTessBeginContour(tess);
-    if (splineDivisions > 1) {
+    const int division = SplineDivision(n, splineDivisions);
+    if (division > 1) {
         const std::unique_ptr<TCubicSpline> spline = MakeSpline();
-        const float step = 1.0f / static_cast<float>(splineDivisions);
-        const int last = splineDivisions * (n - 1);
+        const float step = 1.0f / static_cast<float>(division);
+        const int last = division * (n - 1);
         // Filled completely before the first point is handed over, so the pointers stay valid.
         splinePoints.resize(static_cast<size_t>(last) + 1);
         for (int k = 0; k <= last; ++k)

@@ -101,6 +101,39 @@ TEST_F(FlatObjectsRenderTest, PlaneQuadAndTiles) {
     EXPECT_TRUE(Emit(plane).empty());
 }
 
+// A tile count far past any texture's needs (up to the largest the form can carry) still ends
+// the frame: the grid stops at 512 cells a side, and the texture still runs over every tile.
+TEST_F(FlatObjectsRenderTest, PlaneWithHugeTileCountsDrawsABoundedGrid) {
+    struct TRow {
+        const char* name;
+        std::uint32_t xTiles, yTiles;
+        std::size_t strips, verticesPerStrip;
+    };
+    const TRow rows[] = {
+        {"many columns", 100000, 1, 1, 2 * 513},
+        {"many rows", 1, 100000, 512, 2 * 2},
+        {"largest column count", 4294967295u, 1, 1, 2 * 513},
+        {"largest row count", 1, 4294967295u, 512, 2 * 2},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TGLPlane plane(nullptr);
+        plane.SetStyle({psTileTexture});
+        plane.SetXTiles(row.xTiles);
+        plane.SetYTiles(row.yTiles);
+        std::size_t vertices = 0;
+        const auto grid = Emit(plane);
+        for (const auto& p : grid) vertices += p.Points.size();
+        // Each strip of v vertices arrives as v - 2 triangles.
+        EXPECT_EQ(grid.size(), row.strips * (row.verticesPerStrip - 2));
+        EXPECT_EQ(vertices, 3 * grid.size());
+        ExpectBounds(PointBounds(grid), {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0});
+        const TBounds tex = TexBounds(grid);
+        EXPECT_FLOAT_EQ(tex.hi.x, float(row.xTiles));
+        EXPECT_FLOAT_EQ(tex.hi.y, float(row.yTiles));
+    }
+}
+
 TEST_F(FlatObjectsRenderTest, SpriteFacesTheViewerWhateverTheObjectsTurn) {
     TGLSprite sprite(nullptr);
     sprite.SetWidth(2);

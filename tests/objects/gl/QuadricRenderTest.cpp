@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "objects/GLGeomObjects.h"
+#include "context/GLState.h"
+#include "scene/RenderContextInfo.h"
+#include "support/PrimitiveCapture.h"
 #include "support/SceneRig.h"
 #include "support/WindowPoints.h"
 
@@ -117,6 +120,79 @@ TEST_F(QuadricRenderTest, SilhouettesAtKnownPlaces) {
 
 // The ray through a pixel, as the buffer's conversions give it, meets the object where the
 // rendered depth says (within the tessellation's deviation from the true surface).
+// Counts far past any real scene (up to the largest a form carries) still end the frame: each
+// direction is drawn in at most 512 steps.
+TEST_F(QuadricRenderTest, HugeStepCountsDrawABoundedNumberOfTriangles) {
+    struct TRow {
+        const char* name;
+        std::function<TGLBaseSceneObject*(TComponent*)> make;
+        std::size_t triangles;
+    };
+    const TRow rows[] = {
+        {"cylinder stacks",
+         [](TComponent* o) {
+             auto* c = new TGLCylinder(o);
+             c->SetParts({cySides});
+             c->SetStacks(100000);
+             return c;
+         },
+         16u * 512 * 2},
+        {"largest cylinder stacks",
+         [](TComponent* o) {
+             auto* c = new TGLCylinder(o);
+             c->SetParts({cySides});
+             c->SetStacks(2147483647);
+             return c;
+         },
+         16u * 512 * 2},
+        {"disk loops",
+         [](TComponent* o) {
+             auto* d = new TGLDisk(o);
+             d->SetLoops(2147483647);
+             return d;
+         },
+         16u * 512 * 2 - 16},
+        {"sphere slices",
+         [](TComponent* o) {
+             auto* s = new TGLSphere(o);
+             s->SetSlices(2147483647);
+             s->SetStacks(2);
+             return s;
+         },
+         512u * 2 * 2},
+        {"torus rings",
+         [](TComponent* o) {
+             auto* t = new TGLTorus(o);
+             t->SetRings(2147483647);
+             t->SetSides(3);
+             return t;
+         },
+         512u * 3 * 2},
+        {"torus sides",
+         [](TComponent* o) {
+             auto* t = new TGLTorus(o);
+             t->SetRings(3);
+             t->SetSides(2147483647);
+             return t;
+         },
+         3u * 512 * 2},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TComponent owner(nullptr);
+        TGLBaseSceneObject* object = row.make(&owner);
+        const auto primitives = CapturePrimitives([&] {
+            TGLStateCache states;
+            TRenderContextInfo rci{};
+            rci.States = &states;
+            object->EmitGeometry(rci);
+        });
+        // Triangles that meet at a pole or the centre may be left out as empty.
+        EXPECT_GT(primitives.size(), row.triangles / 3);
+        EXPECT_LE(primitives.size(), row.triangles);
+    }
+}
+
 TEST_F(QuadricRenderTest, IntersectRayAgreesWithTheRenderedDepth) {
     const struct {
         const char* name;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "context/XOpenGL.h"
@@ -175,11 +176,14 @@ TEST_F(SweptSolidsRenderTest, LatheDegenerateInputDrawsNothingOrStaysFinite) {
         int slices;
         TRevolutionSolidParts parts;
         bool empty;
+        float rise = 0;
     } cases[] = {
         {"one node", {{1, 0, 0}}, 0, 360, 16, {rspOutside, rspStartPolygon, rspStopPolygon}, true},
         {"empty sweep", {{1, 0, 0}, {1, 1, 0}}, 90, 90, 16, {rspOutside, rspStartPolygon}, true},
         {"sweep below one step", {{1, 0, 0}, {1, 1, 0}}, 0, 5, 16, {rspOutside}, true},
-        {"too many rings", {{1, 0, 0}, {1, 1, 0}}, 0, 360, 1 << 30, {rspOutside}, true},
+        // An endless sweep or rise has no sides and no stop cap; the start cap stays.
+        {"endless sweep", {{1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, 0, INFINITY, 16, {rspOutside, rspStartPolygon, rspStopPolygon}, false},
+        {"endless rise", {{1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, 90, 360, 16, {rspOutside, rspStartPolygon, rspStopPolygon}, true, INFINITY},
         {"coincident nodes", {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}}, 0, 360, 16, {rspOutside, rspStartPolygon}, false},
         {"profile on the axis", {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}, 0, 360, 16, {rspOutside, rspStopPolygon}, false},
     };
@@ -191,6 +195,7 @@ TEST_F(SweptSolidsRenderTest, LatheDegenerateInputDrawsNothingOrStaysFinite) {
         solid.SetStartAngle(c.start);
         solid.SetSlices(c.slices);
         solid.SetParts(c.parts);
+        solid.SetYOffsetPerTurn(c.rise);
         solid.SetNormals(nsSmooth);
         const auto primitives = Emit(solid);
         if (c.empty) {
@@ -198,6 +203,34 @@ TEST_F(SweptSolidsRenderTest, LatheDegenerateInputDrawsNothingOrStaysFinite) {
         }
         EXPECT_TRUE(AllFinite(primitives));
     }
+}
+
+// A sweep of more steps than a band may hold keeps its sides, drawn in kMaxRings steps. Seen near
+// angle 0 on a profile 1000 from the axis, neighbouring rings of a half turn lie
+// π · 1000 / (kMaxRings · 0.999) apart.
+TEST_F(SweptSolidsRenderTest, LatheWithMoreStepsThanABandHoldsKeepsItsSides) {
+    TGLRevolutionSolid solid(nullptr);
+    solid.Nodes()->AddNode({1000, 1, 0});
+    solid.Nodes()->AddNode({1000, 0, 0});
+    solid.SetStopAngle(180);
+    solid.SetSlices(1 << 30);
+    const auto near = CapturePrimitives([&] {
+        glTranslatef(-1000, 0, 0);
+        TRenderContextInfo rci{};
+        solid.EmitGeometry(rci);
+    });
+    std::vector<float> zs;
+    for (const auto& p : near)
+        for (const TVec3& q : p.Points)
+            if (q.y > 0.5f && std::fabs(q.z) < 9.9f) zs.push_back(q.z);
+    std::sort(zs.begin(), zs.end());
+    zs.erase(std::unique(zs.begin(), zs.end(), [](float a, float b) { return std::fabs(a - b) < 1e-3f; }), zs.end());
+    ASSERT_GT(zs.size(), 100u);
+    std::vector<float> gaps;
+    for (std::size_t i = 1; i < zs.size(); ++i) gaps.push_back(zs[i] - zs[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    const float expected = std::numbers::pi_v<float> * 1000 / (TGLRevolutionSolid::kMaxRings * 0.999f);
+    EXPECT_NEAR(gaps[gaps.size() / 2], expected, expected * 0.01f);
 }
 
 void AddSquare(TGLContourNodes& nodes, float x0, float y0, float size) {
@@ -294,6 +327,24 @@ TEST_F(SweptSolidsRenderTest, ExtrusionCapsAndDegenerateContours) {
     for (int i = 0; i < 4; ++i) stacked.ContourNodes(0)->AddNode({1, 1, 0});
     stacked.SetParts({espOutside, espStartPolygon});
     EXPECT_TRUE(AllFinite(Emit(stacked)));
+}
+
+// Stacks past what the walls may hold, up to the largest count, still end the frame: a square's
+// walls get kMaxWallQuads / 4 rows, so on a tall extrusion the first row ends at Height / 262144
+// (only the rows near the outline are inside the capture).
+TEST_F(SweptSolidsRenderTest, ExtrusionWithHugeStackCountsDrawsBoundedRows) {
+    for (int stacks : {10000000, 2147483647}) {
+        SCOPED_TRACE(stacks);
+        TGLExtrusionSolid box(nullptr);
+        AddSquare(*box.ContourNodes(0), 0, 0, 1);
+        box.SetHeight(1e6f);
+        box.SetStacks(stacks);
+        float firstRow = 1e9f;
+        for (const auto& p : Emit(box))
+            for (const TVec3& q : p.Points)
+                if (q.z > 1e-3f) firstRow = std::min(firstRow, q.z);
+        EXPECT_NEAR(firstRow, 1e6f / (TGLExtrusionSolid::kMaxWallQuads / 4), 1e-2f);
+    }
 }
 
 // Walls of a loop keep t with their positions: the closing wall runs from t = 1 back to 0.
