@@ -13,6 +13,12 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& what) { throw EInvalidGraphic("BMP stream: " + what); }
 
+// A run of up to 255 pixels takes two bytes of run-length data. Rows left to the background by
+// end-of-line and delta codes stretch that, but a picture that needs more pixels than this per
+// byte of its data is no writer's work: it is refused before its buffers are taken (60 bytes may
+// claim 16384 x 16384 pixels).
+constexpr std::uint64_t kMaxRunLengthPixelsPerByte = 1024;
+
 std::uint32_t U16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
 std::uint32_t U32(const std::uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
 
@@ -127,7 +133,9 @@ TDecodedPicture DecodeBMP(std::istream& stream) {
     }
     const bool topDown = height < 0;
     height = std::llabs(height);
-    if (width <= 0 || height == 0)
+    // 0 x 0 is the empty picture, as written for one; any other empty size is refused.
+    const bool empty = width == 0 && height == 0;
+    if ((width <= 0 || height == 0) && !empty)
         Fail("size " + std::to_string(width) + " x " + std::to_string(height) + " is empty or negative");
     if (width > kMaxPictureSide || height > kMaxPictureSide)
         Fail("size " + std::to_string(width) + " x " + std::to_string(height) + " above " +
@@ -180,6 +188,9 @@ TDecodedPicture DecodeBMP(std::istream& stream) {
     std::vector<std::uint8_t> data, indices;
     if (rle) {
         if (sizeImage == 0) Fail("run-length data without its size");
+        if (std::uint64_t(width) * std::uint64_t(height) > std::uint64_t{sizeImage} * kMaxRunLengthPixelsPerByte)
+            Fail("size " + std::to_string(width) + " x " + std::to_string(height) + " needs more than the " +
+                 std::to_string(sizeImage) + " bytes of run-length data");
         data = ReadExactly(stream, sizeImage, "run-length data");
         indices = DecodeRunLength(data, w, h, int(bpp));
     } else {

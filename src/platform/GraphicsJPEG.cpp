@@ -9,6 +9,7 @@
 #include <string>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/GraphicsCodec.h"
 
@@ -30,13 +31,24 @@ void OnJpegError(j_common_ptr info) {
     std::longjmp(error->jump, 1);
 }
 
-// A warning (level -1) in decoding means the data is truncated or corrupt, which refuses the
-// picture: decoding stops there instead of filling in the rest (a few bytes may claim
-// 16384 x 16384 pixels). Writing our own pixels has nothing to warn about.
+// A warning (level -1) that the data ended early refuses the picture: decoding stops there
+// instead of filling in the rest (a few bytes may claim 16384 x 16384 pixels). Other warnings
+// (extraneous bytes before a marker, a lost restart marker) leave a picture that libjpeg decodes
+// as well as it can, which is taken. Writing our own pixels has nothing to warn about.
 void OnJpegMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->is_decompressor) {
-        ++info->err->num_warnings;
-        OnJpegError(info);
+    if (level >= 0 || !info->is_decompressor) return;
+    ++info->err->num_warnings;
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) OnJpegError(info);
+}
+
+// One row of C, M, Y, K into B, G, R. Files with an Adobe marker (Photoshop's) store the inks
+// inverted, as nearly all CMYK files do.
+void CmykRowToBGR(const std::uint8_t* in, std::uint8_t* out, JDIMENSION count, bool inverted) {
+    for (JDIMENSION x = 0; x < count; ++x, in += 4, out += 3) {
+        const unsigned k = inverted ? in[3] : 255u - in[3];
+        auto channel = [&](std::uint8_t ink) { return std::uint8_t((inverted ? ink : 255u - ink) * k / 255); };
+        out[0] = channel(in[2]), out[1] = channel(in[1]), out[2] = channel(in[0]);
     }
 }
 
@@ -47,9 +59,9 @@ void InitError(TJpegError& error) {
     error.message[0] = 0;
 }
 
-// Empty on success, else the problem.
+// Empty on success, else the problem. CMYK rows pass through inks.
 const char* DecodeInto(const std::uint8_t* data, std::size_t size, TDecodedPicture* out,
-                       TJpegError* error) {
+                       std::vector<std::uint8_t>* inks, TJpegError* error) {
     jpeg_decompress_struct info;
     info.err = &error->manager;
     if (setjmp(error->jump)) {
@@ -65,7 +77,8 @@ const char* DecodeInto(const std::uint8_t* data, std::size_t size, TDecodedPictu
         jpeg_destroy_decompress(&info);
         return error->message;
     }
-    info.out_color_space = JCS_EXT_BGR;
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     out->width = int(info.output_width);
     out->height = int(info.output_height);
@@ -74,12 +87,15 @@ const char* DecodeInto(const std::uint8_t* data, std::size_t size, TDecodedPictu
     // The picture grows as its rows are decoded, so that memory follows the data: a file cut short
     // (a few bytes may claim 16384 x 16384 pixels) stops at its first missing row.
     const std::size_t whole = stride * info.output_height;
+    if (cmyk) inks->resize(std::size_t(info.output_width) * 4);
     while (info.output_scanline < info.output_height) {
-        const std::size_t end = (std::size_t(info.output_scanline) + 1) * stride;
+        const JDIMENSION y = info.output_scanline;
+        const std::size_t end = (std::size_t(y) + 1) * stride;
         if (end > out->pixels.size())
             out->pixels.resize(std::min(whole, std::max(end, 2 * out->pixels.size())));
-        JSAMPROW row = &out->pixels[info.output_scanline * stride];
+        JSAMPROW row = cmyk ? inks->data() : &out->pixels[y * stride];
         jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk) CmykRowToBGR(inks->data(), &out->pixels[y * stride], info.output_width, info.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -119,9 +135,10 @@ TDecodedPicture DecodeJPEG(std::istream& stream) {
     std::vector<std::uint8_t> bytes = ReadStreamBytes(stream, kMaxJPEGBytes);
     if (bytes.empty()) throw EInvalidGraphic("JPEG stream: no data");
     TDecodedPicture out;
+    std::vector<std::uint8_t> inks;
     TJpegError error;
     InitError(error);
-    const char* problem = DecodeInto(bytes.data(), bytes.size(), &out, &error);
+    const char* problem = DecodeInto(bytes.data(), bytes.size(), &out, &inks, &error);
     if (problem[0] != 0) throw EInvalidGraphic(std::string("JPEG stream: ") + problem);
     return out;
 }

@@ -44,6 +44,9 @@ TDecodedPicture DecodePNG(std::istream& stream) {
     if (std::uint64_t{bytes.size()} * 1032 < leastRaw)
         Fail("size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
              " needs more data than the file holds");
+    // A 16-bit file that states no gamma (no gAMA or sRGB chunk) is read as sRGB, as writers mean
+    // it, not as linear light, which would show it too bright.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = hasAlpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
     TDecodedPicture out;

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+
+#include <jpeglib.h>
+#include <zlib.h>
 
 #include "platform/ClassRegistry.h"
 #include "platform/Properties.h"
@@ -145,6 +149,8 @@ TEST(Graphics, HostileBmpFilesAreRefusedWithTheirProblem) {
         {"run past the row", Bmp(2, 1, 8, 1, palette + std::string("\x09\x01\x00\x01", 4), 2, 0, 4),
          "past the picture"},
         {"run-length top-down", Bmp(2, -1, 8, 1, palette, 2, 0, 4), "top-down"},
+        {"run-length claim past its data", Bmp(2048, 2048, 8, 1, palette + std::string("\x00\x01", 2), 2, 0, 2),
+         "2048 x 2048 needs more than the 2 bytes of run-length data"},
     };
     for (const Row& row : rows) {
         auto bitmap = SamplePicture(pf24bit);
@@ -195,9 +201,17 @@ TEST(Graphics, SmallFilesClaimingTheLargestPictureAreRefusedBeforeAllocating) {
     ASSERT_NE(scan, std::string::npos);
     jpegBytes.resize(scan + 40);
 
+    // Run-length BMPs of 60 and 62 bytes whose data ends the bitmap at once (a cube-map descriptor
+    // holds six such faces).
+    const std::string rle4 = Bmp(16384, 16384, 4, 2, std::string("\x01\x02\x03\x00\x00\x01", 6), 1, 0, 2);
+    const std::string rle8 = Bmp(16384, 16384, 8, 1, std::string("\x01\x02\x03\x00\x00\x00\x00\x01", 8), 1, 0, 4);
+    ASSERT_EQ(rle4.size(), 60u);
+
     const std::pair<std::function<std::unique_ptr<TBitmap>()>, std::string> files[] = {
         {[] { return std::make_unique<TPngImage>(); }, pngBytes},
         {[] { return std::make_unique<TJpegImage>(); }, jpegBytes},
+        {[] { return std::make_unique<TBitmap>(); }, rle4},
+        {[] { return std::make_unique<TBitmap>(); }, rle8},
     };
     for (const auto& [make, bytes] : files) {
         test::ExpectRefusedWithinAddressSpace<EInvalidGraphic>([&make, &bytes] {
@@ -205,6 +219,45 @@ TEST(Graphics, SmallFilesClaimingTheLargestPictureAreRefusedBeforeAllocating) {
             make()->LoadFromStream(in);
         });
     }
+}
+
+// A PNG chunk: length, type, data, CRC of type and data.
+std::string PngChunk(const std::string& type, const std::string& data) {
+    std::string chunk(4, '\0');
+    PutBigEndian(chunk, 0, std::uint32_t(data.size()), 4);
+    chunk += type + data + std::string(4, '\0');
+    PutBigEndian(chunk, chunk.size() - 4, Crc32(chunk, 4, chunk.size() - 4), 4);
+    return chunk;
+}
+
+// A 1 x 1 grey PNG of 16 bits whose only chunks are IHDR, IDAT (and gAMA when gamma is given).
+std::string Grey16Png(std::uint16_t value, std::uint32_t gamma = 0) {
+    std::string header(13, '\0');
+    PutBigEndian(header, 0, 1, 4);
+    PutBigEndian(header, 4, 1, 4);
+    header[8] = 16;  // bit depth; colour type 0 (grey)
+    const std::string row{'\0', char(value >> 8), char(value & 0xFF)};
+    std::string packed(compressBound(uLong(row.size())), '\0');
+    uLongf size = uLongf(packed.size());
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(row.data()),
+                       uLong(row.size())),
+              Z_OK);
+    packed.resize(size);
+    std::string gama;
+    if (gamma != 0) {
+        std::string data(4, '\0');
+        PutBigEndian(data, 0, gamma, 4);
+        gama = PngChunk("gAMA", data);
+    }
+    return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) + gama + PngChunk("IDAT", packed) + PngChunk("IEND", "");
+}
+
+// Without a stated gamma a 16-bit file is sRGB like any other: half grey stays half grey. A file
+// that says it is linear (gAMA 1.0) is still converted.
+TEST(Graphics, SixteenBitPngWithoutGammaReadsAsSRGB) {
+    EXPECT_EQ(Decoded<TPngImage>(Grey16Png(0x8080))->ScanLine(0)[0], 0x80);
+    EXPECT_EQ(Decoded<TPngImage>(Grey16Png(0xFFFF))->ScanLine(0)[1], 0xFF);
+    EXPECT_GT(Decoded<TPngImage>(Grey16Png(0x8080, 100000))->ScanLine(0)[0], 0xB0);
 }
 
 TEST(Graphics, CorruptPngAndJpegAreRefusedAndNameTheFile) {
@@ -245,6 +298,73 @@ TEST(Graphics, CorruptPngAndJpegAreRefusedAndNameTheFile) {
         EXPECT_EQ(picture.Width(), 3) << row.name;
         std::remove(path.c_str());
     }
+}
+
+// A 16 x 16 CMYK JPEG of one colour, inks stored inverted as with an Adobe marker (which libjpeg
+// writes for CMYK).
+std::string CmykJpeg(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 16;
+    info.image_height = 16;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < 16; ++x) row.insert(row.end(), {std::uint8_t(255 - c), std::uint8_t(255 - m), std::uint8_t(255 - y), std::uint8_t(255 - k)});
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+// What libjpeg decodes with a warning is read (extraneous bytes before a marker); CMYK files are
+// read as the colour their inks make; a file cut short is still refused.
+TEST(Graphics, JpegWarningsAndCmykAreRead) {
+    TJpegImage jpeg;
+    jpeg.Assign(SamplePicture(pf24bit).get());
+    const std::string clean = Bytes(jpeg);
+    std::string extraneous = clean;
+    const std::size_t scan = extraneous.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    extraneous.insert(scan, "\x01\x02\x03");
+    EXPECT_TRUE(SamePixels(*Decoded<TJpegImage>(extraneous), *Decoded<TJpegImage>(clean)));
+
+    const struct {
+        const char* name;
+        std::uint8_t c, m, y, k;
+        std::uint8_t b, g, r;
+    } inks[] = {
+        {"red", 0, 255, 255, 0, 0, 0, 255},
+        {"white", 0, 0, 0, 0, 255, 255, 255},
+        {"black", 0, 0, 0, 255, 0, 0, 0},
+        {"half cyan", 128, 0, 0, 0, 255, 255, 127},
+    };
+    for (const auto& ink : inks) {
+        SCOPED_TRACE(ink.name);
+        const auto picture = Decoded<TJpegImage>(CmykJpeg(ink.c, ink.m, ink.y, ink.k));
+        ASSERT_EQ(picture->Width(), 16);
+        const std::uint8_t* p = picture->ScanLine(8) + 3 * 8;
+        EXPECT_NEAR(p[0], ink.b, 3);
+        EXPECT_NEAR(p[1], ink.g, 3);
+        EXPECT_NEAR(p[2], ink.r, 3);
+    }
+
+    std::istringstream cut(clean.substr(0, clean.size() - 20));
+    TJpegImage truncated;
+    EXPECT_THROW(truncated.LoadFromStream(cut), EInvalidGraphic);
 }
 
 TEST(Graphics, PictureChoosesItsClassByExtensionAndStreamsLosslessly) {
