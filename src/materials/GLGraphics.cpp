@@ -53,12 +53,14 @@ TGLBitmap32::~TGLBitmap32() = default;
 
 void TGLBitmap32::SetWidth(int value) {
     Assert(value >= 0, kGLGraphicsUnit, "TGLBitmap32: negative width");
+    Assert(value <= kMaxPictureSide, kGLGraphicsUnit, "TGLBitmap32: width above the largest picture side");
     width_ = (value + 3) / 4 * 4;
     Reallocate();
 }
 
 void TGLBitmap32::SetHeight(int value) {
     Assert(value >= 0, kGLGraphicsUnit, "TGLBitmap32: negative height");
+    Assert(value <= kMaxPictureSide, kGLGraphicsUnit, "TGLBitmap32: height above the largest picture side");
     height_ = value;
     Reallocate();
 }
@@ -142,7 +144,9 @@ void TGLBitmap32::Assign(const TPersistent* source) {
         if (bitmap != nullptr && bitmap->Width() % 4 == 0) {
             FromBitmap(*bitmap);
         } else {
-            TBitmap drawn((graphic->Width() + 3) / 4 * 4, std::max(graphic->Height(), 0), pf24bit);
+            // A picture with alpha keeps it through the stretch.
+            const bool alpha = bitmap != nullptr && bitmap->PixelFormat() == pf32bit;
+            TBitmap drawn((graphic->Width() + 3) / 4 * 4, std::max(graphic->Height(), 0), alpha ? pf32bit : pf24bit);
             graphic->StretchDraw(drawn);
             FromBitmap(drawn);
         }
@@ -196,8 +200,11 @@ void TGLBitmap32::AlphaSqrt() {
 void TGLBitmap32::ScaleBrightness(float factor) {
     Assert(factor >= 0, kGLGraphicsUnit, "ScaleBrightness: negative factor");
     std::uint8_t table[256];
-    for (int i = 0; i < 256; ++i)
-        table[i] = std::uint8_t(std::min(RoundToInt(i * factor), 255));
+    // Clamped before rounding: a huge (or infinite) factor makes every lit channel 255.
+    for (int i = 0; i < 256; ++i) {
+        const double value = i == 0 ? 0.0 : i * double(factor);
+        table[i] = value >= 255 ? 255 : std::uint8_t(RoundToInt(value));
+    }
     ThroughTable(table);
 }
 

@@ -3,6 +3,7 @@
 // rows bottom-up (row 0 is the picture's bottom row) so that OpenGL takes it as it is. Textures
 // run their processing steps on it in place, then upload it at power-of-two sizes.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -32,11 +33,12 @@ public:
     ~TGLBitmap32() override;
 
     int Width() const { return width_; }
-    // Rounded up to a multiple of 4; negative is an assertion failure. Reallocates the pixels.
+    // Rounded up to a multiple of 4; negative, or more than the largest picture side
+    // (kMaxPictureSide), is an assertion failure. Reallocates the pixels.
     void SetWidth(int value);
     int Height() const { return height_; }
     void SetHeight(int value);
-    int DataSize() const { return width_ * height_ * 4; }
+    std::size_t DataSize() const { return std::size_t(width_) * std::size_t(height_) * 4; }
     std::uint8_t* Data() { return data_.data(); }
     const std::uint8_t* Data() const { return data_.data(); }
     // The four bytes of column x of row y (row 0 at the bottom unless flipped on assignment).
@@ -49,7 +51,8 @@ public:
 
     // From none (empty), another buffer (copy) or a platform graphic: a 24- or 32-bit bitmap
     // whose width is a multiple of 4 is converted directly; any other graphic is first drawn,
-    // stretched, onto a 24-bit bitmap of its height and its width rounded up to a multiple of 4.
+    // stretched, onto a bitmap of its height and its width rounded up to a multiple of 4 (32-bit
+    // for a 32-bit bitmap, so that its alpha stays, else 24-bit).
     void Assign(const TPersistent* source) override;
     // A 32-bit platform bitmap of the same pixels, the top row being the last row of Data.
     std::unique_ptr<TBitmap> ToPlatformBitmap() const;

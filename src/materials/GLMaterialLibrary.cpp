@@ -284,8 +284,10 @@ void TGLLibMaterial::Apply(TRenderContextInfo& rci) {
         }
     }
     TGLTexture* own = material_->Texture();
-    if (second_ != nullptr && second_->material_->Texture()->Enabled()) {
-        if (!identity_texture_matrix_) rci.States->LoadTextureMatrix(texture_matrix_);
+    const bool withSecond = second_ != nullptr && second_->material_->Texture()->Enabled();
+    texture_matrix_loaded_ = !identity_texture_matrix_ && (withSecond || own->Enabled());
+    if (texture_matrix_loaded_) rci.States->LoadTextureMatrix(texture_matrix_);
+    if (withSecond) {
         material_->Apply(rci);
         TGLTexture* second = second_->material_->Texture();
         second->ApplyOnUnit(2, rci, second_);
@@ -296,7 +298,6 @@ void TGLLibMaterial::Apply(TRenderContextInfo& rci) {
         else
             TexCoordDispatch.MapTexCoordsDual();
     } else {
-        if (own->Enabled() && !identity_texture_matrix_) rci.States->LoadTextureMatrix(texture_matrix_);
         material_->Apply(rci);
     }
     if (shader != nullptr && shader->Placement() == spAfterMaterial)
@@ -316,8 +317,10 @@ bool TGLLibMaterial::Revert(TRenderContextInfo& rci) {
         TexCoordDispatch.MapTexCoordsMain();
     }
     material_->Revert(rci);
-    if (material_->Texture()->Enabled() && !identity_texture_matrix_)
+    if (texture_matrix_loaded_) {
+        texture_matrix_loaded_ = false;
         rci.States->RestoreTextureMatrix();
+    }
     if (shader != nullptr && shader->Placement() == spBeforeMaterial)
         return shader->EndShading(rci);
     return false;

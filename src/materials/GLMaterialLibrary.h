@@ -141,6 +141,8 @@ private:
     std::vector<TPersistent*> users_;
     TMat4 texture_matrix_ = Mat4Identity;
     bool identity_texture_matrix_ = true;
+    // Whether the last Apply loaded the texture matrix: Revert restores exactly what was loaded.
+    bool texture_matrix_loaded_ = false;
     TGLLibMaterial* second_ = nullptr;
     bool notifying_ = false;
     bool notifying_structure_ = false;

@@ -11,6 +11,7 @@
 #include "scene/Light.h"
 #include "scene/RenderContextInfo.h"
 #include "scene/Scene.h"
+#include "scene/ScopedValue.h"
 
 namespace vantor {
 
@@ -282,6 +283,9 @@ GLenum TGLTexture::GLInternalFormat() const {
 }
 
 void TGLTexture::UploadImage(GLenum target) {
+    // Processed pixels never outlive an upload, failed or not: the next one starts again from the
+    // image's source instead of processing them a second time.
+    const TScopeExit release([this] { image_->ReleaseImageData(); });
     TGLBitmap32* data = image_->ImageData(target);
     if (data == nullptr || data->Width() == 0 || data->Height() == 0) return;
     const GLenum internal = GLInternalFormat();
@@ -318,7 +322,6 @@ void TGLTexture::UploadImage(GLenum target) {
     glGetTexLevelParameteriv(target, 0, kCompressedImageSize, &size);
     compressed_byte_size_ = glGetError() == GL_NO_ERROR ? size : -1;
     DrainGLErrors();
-    image_->ReleaseImageData();
 }
 
 void TGLTexture::ApplyEnvironment() {
@@ -405,18 +408,23 @@ void TGLTexture::Revert(TRenderContextInfo& rci) {
 void TGLTexture::ApplyOnUnit(int n, TRenderContextInfo& rci, TGLLibMaterial* libMaterial) {
     if (disabled_ || GLEntry.glActiveTextureARB == nullptr) return;
     ActiveUnit(GL_TEXTURE0 + GLenum(n - 1));
+    // The first unit is active again afterwards, also when preparing the texture fails (a missing
+    // picture file, a pending error); the target is enabled only once the texture is ready.
+    const TScopeExit firstUnit([] { ActiveUnit(GL_TEXTURE0); });
     const GLenum target = image_->TextureTarget();
     if (target == GL_TEXTURE_2D) {
+        const GLuint name = PreparedName();
         glEnable(target);
-        rci.States->BindTextureCached(n - 1, target, PreparedName());
+        rci.States->BindTextureCached(n - 1, target, name);
         if (libMaterial != nullptr && !libMaterial->HasIdentityTextureMatrix()) {
             glMatrixMode(GL_TEXTURE);
             glLoadMatrixf(libMaterial->LibTextureMatrix().data());
             glMatrixMode(GL_MODELVIEW);
         }
     } else if (GLCaps.ARB_texture_cube_map) {
+        const GLuint name = PreparedName();
         glEnable(target);
-        rci.States->BindTextureCached(n - 1, target, PreparedName());
+        rci.States->BindTextureCached(n - 1, target, name);
         glMatrixMode(GL_TEXTURE);
         TMat4 view = InverseViewRotation(rci);
         glLoadMatrixf(view.data());
@@ -424,7 +432,6 @@ void TGLTexture::ApplyOnUnit(int n, TRenderContextInfo& rci, TGLLibMaterial* lib
     }
     ApplyEnvironment();
     ApplyTexGen();
-    ActiveUnit(GL_TEXTURE0);
 }
 
 void TGLTexture::RevertOnUnit(int n, TRenderContextInfo& /*rci*/, TGLLibMaterial* libMaterial) {
@@ -627,11 +634,24 @@ void TGLTextureExItem::ApplyItem(TRenderContextInfo& rci) {
         glLoadMatrixf(texture_matrix_.data());
     glMatrixMode(GL_MODELVIEW);
     ActiveUnit(GL_TEXTURE0);
-    if (texture_index_ == 0)
-        texture_->Apply(rci);
-    else
-        texture_->ApplyOnUnit(ApplyUnit(), rci, nullptr);
+    try {
+        if (texture_index_ == 0)
+            texture_->Apply(rci);
+        else
+            texture_->ApplyOnUnit(ApplyUnit(), rci, nullptr);
+    } catch (...) {
+        PopTextureMatrix();
+        throw;
+    }
     applied_ = true;
+}
+
+void TGLTextureExItem::PopTextureMatrix() const {
+    ActiveUnit(GL_TEXTURE0 + GLenum(texture_index_));
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    ActiveUnit(GL_TEXTURE0);
 }
 
 void TGLTextureExItem::RevertItem(TRenderContextInfo& rci) {
@@ -640,11 +660,7 @@ void TGLTextureExItem::RevertItem(TRenderContextInfo& rci) {
         texture_->Revert(rci);
     else
         texture_->RevertOnUnit(ApplyUnit(), rci, nullptr);
-    ActiveUnit(GL_TEXTURE0 + GLenum(texture_index_));
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    ActiveUnit(GL_TEXTURE0);
+    PopTextureMatrix();
     applied_ = false;
 }
 
@@ -672,7 +688,13 @@ void TGLTextureEx::Apply(TRenderContextInfo& rci) {
     for (int i = 0; i < Count(); ++i) {
         TGLTextureExItem* item = Items(i);
         if (item->TextureIndex() >= units) continue;
-        item->ApplyItem(rci);
+        try {
+            item->ApplyItem(rci);
+        } catch (...) {
+            // The items applied so far are taken back: the caller will not revert a failed Apply.
+            Revert(rci);
+            throw;
+        }
         if (item->Applied() && item->TextureIndex() > 0 && item->Texture()->MappingMode() == tmmUser &&
             item->TextureIndex() < 32)
             mask |= 1u << item->TextureIndex();

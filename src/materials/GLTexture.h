@@ -211,6 +211,8 @@ public:
 private:
     // The unit ApplyOnUnit counts from 1, for items on units above 0.
     int ApplyUnit() const { return texture_index_ + 1; }
+    // Pops the texture matrix that ApplyItem pushed on the item's unit.
+    void PopTextureMatrix() const;
 
     std::unique_ptr<TGLTexture> texture_;
     int texture_index_ = 0;

@@ -8,6 +8,7 @@
 #include "materials/GLTexture.h"
 #include "materials/GLUtils.h"
 #include "platform/FileNames.h"
+#include "platform/Graphics.h"
 #include "platform/Properties.h"
 #include "scene/ScopedValue.h"
 
@@ -112,15 +113,27 @@ const TClassInfo& TGLBlankImage::StaticClass() {
 TGLBlankImage::TGLBlankImage(TPersistent* owner) : TGLTextureImage(owner) {}
 TGLBlankImage::~TGLBlankImage() = default;
 
+namespace {
+// A side of a blank or float-data image: at least 1, at most the largest picture side (a form or a
+// descriptor may ask for 50000 x 50000, 10 GB of pixels at the first upload).
+int CheckedImageSide(int value, const char* what) {
+    if (value > kMaxPictureSide)
+        throw EAssertionFailed(std::string("Image ") + what + " " + std::to_string(value) + " above " +
+                                   std::to_string(kMaxPictureSide),
+                               kGLTextureUnit);
+    return std::max(value, 1);
+}
+} // namespace
+
 void TGLBlankImage::SetWidth(int value) {
-    value = std::max(value, 1);
+    value = CheckedImageSide(value, "width");
     if (value == width_) return;
     width_ = value;
     Invalidate();
 }
 
 void TGLBlankImage::SetHeight(int value) {
-    value = std::max(value, 1);
+    value = CheckedImageSide(value, "height");
     if (value == height_) return;
     height_ = value;
     Invalidate();
@@ -144,7 +157,9 @@ void TGLBlankImage::LoadDescriptor(const std::string& fileName) {
     std::string name = RequestedFileName(fileName);
     if (!FileExists(name)) CouldNotOpen(fileName);
     std::string text = ReadTextFile(name);
-    int width = DescriptorInt(text, "Width"), height = DescriptorInt(text, "Height");
+    const int width = DescriptorInt(text, "Width"), height = DescriptorInt(text, "Height");
+    CheckedImageSide(width, "width");
+    CheckedImageSide(height, "height");
     width_ = width;
     height_ = height;
 }
@@ -356,10 +371,12 @@ void TGLCubeMapImage::SaveDescriptor(const std::string& fileName) {
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
     if (!file) throw ETexture("Could not open file: " + fileName);
     file.put(char(0x00)).put(char(0x01));
+    // Each face at its own size (an empty one as the empty 0 x 0 bitmap), with its alpha.
     for (auto& picture : pictures_) {
-        TGLBitmap32 pixels;
-        pixels.Assign(picture->Graphic());
-        pixels.ToPlatformBitmap()->SaveToStream(file);
+        TBitmap face;
+        face.Assign(picture->Graphic());
+        face.SetPixelFormat(pf32bit);
+        face.TBitmap::SaveToStream(file);
     }
     if (!file) throw ETexture("Could not write file: " + fileName);
 }
@@ -384,7 +401,7 @@ void TGLCubeMapImage::LoadDescriptor(const std::string& fileName) {
     }
     {
         TScopedValue guard(quiet_, true);
-        for (int i = 0; i < 6; ++i) pictures_[i]->SetGraphic(faces[i].get());
+        for (int i = 0; i < 6; ++i) pictures_[i]->SetGraphic(faces[i]->Empty() ? nullptr : faces[i].get());
     }
     Invalidate();
 }

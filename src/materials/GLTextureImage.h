@@ -96,7 +96,8 @@ public:
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
-    // A value <= 0 is stored as 1; a change invalidates the image.
+    // A value <= 0 is stored as 1, one above kMaxPictureSide is an assertion failure; a change
+    // invalidates the image.
     void SetWidth(int value);
     void SetHeight(int value);
     TGLBitmap32* ImageData(GLenum target) override;

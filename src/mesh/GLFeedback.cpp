@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <string>
 
 #include "context/GLState.h"
 #include "math/Exceptions.h"
@@ -82,6 +83,10 @@ TGLFeedback::TGLFeedback(TComponent* owner)
 TGLFeedback::~TGLFeedback() = default;
 
 void TGLFeedback::SetMaxBufferSize(std::uint32_t value) {
+    if (value > kMaxFeedbackBufferSize)
+        throw EAssertionFailed("MaxBufferSize " + std::to_string(value) + " above " +
+                                   std::to_string(kMaxFeedbackBufferSize) + " bytes",
+                               kGLFeedbackUnit);
     if (value == max_buffer_size_) return;
     max_buffer_size_ = value;
     buffered_ = false;

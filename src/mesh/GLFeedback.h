@@ -30,7 +30,10 @@ public:
     explicit TGLFeedback(TComponent* owner);
     ~TGLFeedback() override;
 
-    // Bytes; the buffer holds MaxBufferSize div 4 values. A change drops the capture.
+    // Bytes; the buffer holds MaxBufferSize div 4 values. A change drops the capture. A size above
+    // kMaxFeedbackBufferSize is an assertion failure (the buffer is taken when the form is read
+    // and zero-filled at every active frame).
+    static constexpr std::uint32_t kMaxFeedbackBufferSize = std::uint32_t{1} << 28;
     std::uint32_t MaxBufferSize() const { return max_buffer_size_; }
     void SetMaxBufferSize(std::uint32_t value);
     // While true, drawing the children captures them (and then draws them as usual).

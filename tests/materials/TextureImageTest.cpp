@@ -46,6 +46,9 @@ TEST(Bitmap32, TablesAndChannelSteps) {
     const Row rows[] = {
         {"brightness 2 at 100", [](TGLBitmap32& b) { b.ScaleBrightness(2); }, 100, 200},
         {"brightness 2 at 200", [](TGLBitmap32& b) { b.ScaleBrightness(2); }, 200, 255},
+        {"brightness 1e10 at 200", [](TGLBitmap32& b) { b.ScaleBrightness(1e10f); }, 200, 255},
+        {"brightness infinite at 1", [](TGLBitmap32& b) { b.ScaleBrightness(INFINITY); }, 1, 255},
+        {"brightness infinite at 0", [](TGLBitmap32& b) { b.ScaleBrightness(INFINITY); }, 0, 0},
         {"gamma 0.5 at 128", [](TGLBitmap32& b) { b.ApplyGamma(0.5f); }, 128, 64},
         // Below 0.1 the exponent is 10: (128 / 255)^10 * 255 rounds to 0.
         {"gamma 0.05 at 128", [](TGLBitmap32& b) { b.ApplyGamma(0.05f); }, 128, 0},
@@ -119,7 +122,7 @@ TEST(Bitmap32, ConversionFromPlatformBitmaps) {
     EXPECT_EQ(bitmap.Pixel(0, 0)[2], 11);
 
     // Width 6: drawn stretched onto an 8-wide bitmap first; the right-most pixel lands in the
-    // last column.
+    // last column, with its alpha.
     TBitmap six(6, 1, pf32bit);
     six.ScanLine(0)[5 * 4 + 2] = 200;
     six.ScanLine(0)[5 * 4 + 3] = 40;
@@ -128,7 +131,14 @@ TEST(Bitmap32, ConversionFromPlatformBitmaps) {
     ASSERT_EQ(stretched.Width(), 8);
     EXPECT_EQ(stretched.Pixel(7, 0)[0], 200);
     EXPECT_EQ(stretched.Pixel(5, 0)[0], 0);
-    EXPECT_EQ(stretched.Pixel(7, 0)[3], 255);  // drawn at 24 bits
+    EXPECT_EQ(stretched.Pixel(7, 0)[3], 40);
+    // A transparent PNG 30 pixels wide stays transparent.
+    TPngImage png(30, 2, pf32bit);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 30; ++x) png.ScanLine(y)[4 * x + 3] = 0;
+    stretched.Assign(&png);
+    ASSERT_EQ(stretched.Width(), 32);
+    for (int x = 0; x < 32; ++x) EXPECT_EQ(stretched.Pixel(x, 1)[3], 0) << x;
 
     // And back: a 32-bit platform bitmap, top row first.
     auto back = bitmap.ToPlatformBitmap();
@@ -202,6 +212,37 @@ TEST(TextureImages, RegistriesAndImageClassName) {
     EXPECT_TRUE(texture.ChangeFlags() & TGLTexture::kImageChanged);
 }
 
+// Sizes past the largest picture side are refused with their value, from a setter or from a
+// descriptor file, and the size stays; a pixel buffer refuses them too.
+TEST(TextureImages, SidesAboveTheLargestPictureAreRefused) {
+    for (const char* cls : {"TGLBlankImage", "TGLFloatDataImage"}) {
+        SCOPED_TRACE(cls);
+        TGLTexture texture(nullptr);
+        texture.SetImageClassName(cls);
+        auto* image = static_cast<TGLBlankImage*>(texture.Image());
+        image->SetWidth(16384);
+        EXPECT_EQ(image->Width(), 16384);
+        try {
+            image->SetHeight(50000);
+            ADD_FAILURE() << "accepted";
+        } catch (const EAssertionFailed& e) {
+            EXPECT_EQ(e.Text(), "Image height 50000 above 16384");
+        }
+        EXPECT_THROW(image->SetWidth(16385), EAssertionFailed);
+        EXPECT_EQ(image->Width(), 16384);
+        EXPECT_EQ(image->Height(), 256);
+        const std::string path = TempPath("huge-blank.txt");
+        WriteTextFile(path, "[BlankImage]\r\nWidth=50000\r\nHeight=50000");
+        EXPECT_THROW(image->LoadDescriptor(path), EAssertionFailed);
+        EXPECT_EQ(image->Width(), 16384);
+        std::remove(path.c_str());
+    }
+    TGLBitmap32 bitmap;
+    EXPECT_THROW(bitmap.SetWidth(16385), EAssertionFailed);
+    EXPECT_THROW(bitmap.SetHeight(50000), EAssertionFailed);
+    EXPECT_EQ(bitmap.DataSize(), 0u);
+}
+
 TEST(TextureImages, MissingPictureFileWarnsOncePerName) {
     TGLTexture texture(nullptr);
     texture.SetImageClassName("TGLPicFileImage");
@@ -266,6 +307,38 @@ TEST(TextureImages, DescriptorFiles) {
     EXPECT_THROW(loaded->LoadDescriptor(cubePath), EAssertionFailed);
     EXPECT_EQ(loaded->Width(), 4);
     std::remove(cubePath.c_str());
+}
+
+// Faces whose width is no multiple of 4 come back at their size with every pixel and its alpha,
+// and an empty face comes back empty: the file reads.
+TEST(TextureImages, CubeMapDescriptorKeepsOddSizesAndEmptyFaces) {
+    TGLTexture texture(nullptr);
+    texture.SetImageClassName("TGLCubeMapImage");
+    auto* cube = static_cast<TGLCubeMapImage*>(texture.Image());
+    for (int face = 0; face < 5; ++face) {
+        TBitmap bitmap(6, 6, pf32bit);
+        bitmap.ScanLine(5)[4 * 5 + 2] = std::uint8_t(40 * face); // red of the bottom right pixel
+        bitmap.ScanLine(0)[3] = 128;                              // alpha of the top left pixel
+        cube->Pictures(face)->SetGraphic(&bitmap);
+    }
+    const std::string path = TempPath("odd-cube.bin");
+    cube->SaveDescriptor(path);
+    TGLTexture other(nullptr);
+    other.SetImageClassName("TGLCubeMapImage");
+    auto* loaded = static_cast<TGLCubeMapImage*>(other.Image());
+    ASSERT_NO_THROW(loaded->LoadDescriptor(path));
+    std::remove(path.c_str());
+    for (int face = 0; face < 5; ++face) {
+        SCOPED_TRACE(face);
+        auto* bitmap = dynamic_cast<TBitmap*>(loaded->Pictures(face)->Graphic());
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_EQ(bitmap->Width(), 6);
+        ASSERT_EQ(bitmap->Height(), 6);
+        ASSERT_EQ(bitmap->PixelFormat(), pf32bit);
+        EXPECT_EQ(bitmap->ScanLine(5)[4 * 5 + 2], 40 * face);
+        EXPECT_EQ(bitmap->ScanLine(0)[3], 128);
+    }
+    EXPECT_EQ(loaded->Pictures(5)->Graphic(), nullptr);
 }
 
 TEST(Texture, AssignCopiesTheSamplingButNotTheProcessing) {

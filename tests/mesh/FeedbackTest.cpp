@@ -2,6 +2,8 @@
 
 #include "math/Exceptions.h"
 #include "mesh/GLFeedback.h"
+#include "platform/FormReader.h"
+#include "support/AddressSpaceLimit.h"
 
 using namespace vantor;
 
@@ -29,6 +31,21 @@ TEST(Feedback, StartsEmptyWithABufferOfAMegabyte) {
     EXPECT_EQ(texCoords.Count(), 0);
     EXPECT_EQ(indices.Count(), 0);
     feedback.CaptureToMesh(nullptr, nullptr, nullptr, nullptr);
+}
+
+// A buffer size past 256 MiB is refused where the form names it, before any buffer is taken.
+TEST(Feedback, BufferSizeAboveTheLimitIsRefused) {
+    TGLFeedback feedback(nullptr);
+    try {
+        feedback.SetMaxBufferSize(4294967295u);
+        ADD_FAILURE() << "accepted";
+    } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(e.Text(), "MaxBufferSize 4294967295 above 268435456 bytes");
+    }
+    EXPECT_EQ(feedback.MaxBufferSize(), 1048576u);
+    test::ExpectRefusedWithinAddressSpace<EReadError>([] {
+        delete ReadComponent("object F: TGLFeedback\n  MaxBufferSize = 4294967295\nend\n", nullptr);
+    });
 }
 
 TEST(Feedback, TwoDimensionalFeedbackBuildsNoMesh) {

@@ -2,14 +2,18 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "context/GLState.h"
 #include "materials/GLMaterialLibrary.h"
+#include "materials/GLTexture.h"
+#include "materials/GLTextureImage.h"
 #include "scene/RenderContextInfo.h"
 #include "support/GLTestSupport.h"
+#include "support/TempPath.h"
 
 // Materials applied in a real context. To show that a repeated Apply sends nothing, a test changes
 // OpenGL state behind the cache's back and applies again: the tampered state survives only when
@@ -335,6 +339,78 @@ TEST_F(MaterialGL, LinkedMaterialsApplyTheLibraryMaterial) {
     ExpectColor(MaterialColor(GL_FRONT, GL_DIFFUSE), {0, 1, 0, 1}, "library diffuse");
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(material.Revert(rci));
+}
+
+// A library material whose own texture is off but whose second texture is on loads its offset
+// as the texture matrix; reverting it puts the identity back for the objects drawn after it.
+TEST_F(MaterialGL, SecondTextureWithOffsetRestoresTheTextureMatrix) {
+    TGLMaterialLibrary library(nullptr);
+    TGLLibMaterial* detail = library.Materials()->Add();
+    detail->SetName("Detail");
+    detail->Material()->Texture()->SetDisabled(false);
+    TGLLibMaterial* item = library.Materials()->Add();
+    item->SetName("Shifted");
+    item->TextureOffset()->SetValue({0.5f, 0.25f, 0, 0});
+    item->SetTexture2Name("Detail");
+    ASSERT_TRUE(item->Material()->Texture()->Disabled());
+
+    auto translationOfTextureMatrix = [] {
+        GLfloat m[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, m);
+        return TVec4{m[12], m[13], m[14], m[15]};
+    };
+    item->Apply(rci);
+    ExpectColor(translationOfTextureMatrix(), {0.5f, 0.25f, 0, 1}, "offset applied");
+    EXPECT_FALSE(item->Revert(rci));
+    ExpectColor(translationOfTextureMatrix(), {0, 0, 0, 1}, "identity after revert");
+    EXPECT_TRUE(states.TextureMatrixIsIdentity());
+}
+
+// An extra texture whose picture file is missing fails the Apply; the first unit is active again
+// and every texture matrix pushed so far is popped, the one of the item applied before it too.
+TEST_F(MaterialGL, FailedExtraTextureLeavesUnitsAndMatricesAsTheyWere) {
+    TGLMaterial material(nullptr);
+    TGLTextureExItem* good = material.TextureEx()->Add();
+    good->SetTextureIndex(1);
+    good->Texture()->SetDisabled(false);
+    TGLTextureExItem* missing = material.TextureEx()->Add();
+    missing->SetTextureIndex(2);
+    missing->Texture()->SetImageClassName("TGLPicFileImage");
+    static_cast<TGLPicFileImage*>(missing->Texture()->Image())
+        ->SetPictureFileName(TempPath("no-such-picture.bmp").string());
+    missing->Texture()->SetDisabled(false);
+
+    EXPECT_THROW(material.Apply(rci), EAssertionFailed);
+    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE2}) {
+        glActiveTexture(unit);
+        EXPECT_EQ(Integer(GL_TEXTURE_STACK_DEPTH), 1) << unit - GL_TEXTURE0;
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << unit - GL_TEXTURE0;
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// An upload that fails (an error left pending) keeps no processed pixels: the next upload, after
+// any change, brightens the picture once, not twice.
+TEST_F(MaterialGL, FailedUploadDoesNotProcessThePixelsTwice) {
+    TBitmap picture(4, 4, pf24bit);
+    for (int y = 0; y < 4; ++y) std::fill_n(picture.ScanLine(y), 12, std::uint8_t(100));
+    TGLTexture texture(nullptr);
+    texture.Image()->Assign(&picture);
+    texture.SetImageBrightness(2);
+    texture.SetMinFilter(miNearest);
+    glEnable(0xFFFF);  // GL_INVALID_ENUM, pending when the upload starts
+    EXPECT_THROW(texture.PreparedName(), EOpenGLError);
+    texture.SetMagFilter(maNearest);
+    const GLuint name = texture.PreparedName();
+    std::vector<std::uint8_t> texels(4 * 4 * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    EXPECT_EQ(texels[0], 200);
+    EXPECT_EQ(texels[4 * 15 + 2], 200);
 }
 
 TEST_F(MaterialGL, ShaderPlacementsAroundTheLibraryMaterial) {
