@@ -63,7 +63,7 @@ std::string TGLContour::DisplayName() const {
 
 // ---- Outline list ----------------------------------------------------------------------------
 
-TPolygonList::~TPolygonList() { FreeItemsAndClear(); }
+TPolygonList::~TPolygonList() { Clear(); }
 
 void TPolygonList::AddOutline() {
     auto outline = std::make_unique<TAffineVectorList>();
@@ -72,6 +72,8 @@ void TPolygonList::AddOutline() {
 }
 
 void TPolygonList::Clear() {
+    // The list owns its outlines.
+    FreeItems();
     TPersistentObjectList::Clear();
     current_ = nullptr;
 }

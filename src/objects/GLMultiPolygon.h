@@ -84,7 +84,9 @@ public:
     TAffineVectorList* Outline(int index) const { return static_cast<TAffineVectorList*>(Items(index)); }
     void AddOutline();
     TAffineVectorList* CurrentOutline() const { return current_; }
+    // Frees the outlines: the list owns them.
     void Clear() override;
+    void FreeItemsAndClear() override { Clear(); }
 
 private:
     TAffineVectorList* current_ = nullptr;

@@ -1,6 +1,7 @@
 #include "objects/TriangleShell.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <utility>
 
@@ -46,11 +47,19 @@ std::unique_ptr<TGLSilhouette> TTriangleShell::Outline(const TOutlineRequest& re
     return outline;
 }
 
+std::size_t TTriangleShell::TVertexBitsHash::operator()(const TVertexBits& bits) const {
+    std::uint64_t h = 0x9E3779B97F4A7C15u;
+    for (std::uint32_t b : bits) h = (h ^ b) * 0x100000001B3u;
+    return std::size_t(h ^ (h >> 29));
+}
+
 int TTriangleShell::Index(const TVec3& v) {
-    for (std::size_t i = 0; i < vertices_.size(); ++i)
-        if (vertices_[i].x == v.x && vertices_[i].y == v.y && vertices_[i].z == v.z) return int(i);
-    vertices_.push_back(v);
-    return int(vertices_.size() - 1);
+    // Adding 0 turns -0 into 0, so that the two share a vertex.
+    const TVertexBits bits{std::bit_cast<std::uint32_t>(v.x + 0.0f), std::bit_cast<std::uint32_t>(v.y + 0.0f),
+                           std::bit_cast<std::uint32_t>(v.z + 0.0f)};
+    const auto [it, added] = indices_.try_emplace(bits, int(vertices_.size()));
+    if (added) vertices_.push_back(v);
+    return it->second;
 }
 
 bool TTriangleShell::Faces(const std::array<int, 3>& t, const TOutlineRequest& request) const {

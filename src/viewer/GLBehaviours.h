@@ -4,7 +4,7 @@
 //
 //   auto* spin = new TGLBInertia(&cube->Behaviours());
 //   spin->SetTurnSpeed(90);                           // degrees per second
-//   spin->RotationDamping()->SetLinear(0.5f);         // loses half its speed per second
+//   spin->RotationDamping()->SetLinear(0.5f);         // keeps e^-0.5 (61 %) of its speed per second
 //   // each progress step of the cube's scene now turns it and slows it down until it rests
 
 #include <string>

@@ -161,6 +161,24 @@ TEST(Contours, OutlinesOfAFrameAndOfBadContours) {
     }
 }
 
+// The list owns its outlines: clearing it frees them (the leak check of the sanitizer build sees
+// any it drops), and it fills again afterwards.
+TEST(PolygonList, ClearFreesTheOutlines) {
+    TPolygonList list;
+    for (int i = 0; i < 3; ++i) {
+        list.AddOutline();
+        list.CurrentOutline()->Add(TVec3{float(i), 0, 0});
+    }
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.CurrentOutline(), nullptr);
+    list.AddOutline();
+    list.FreeItemsAndClear();
+    EXPECT_EQ(list.Count(), 0);
+    list.AddOutline();
+    EXPECT_EQ(list.Count(), 1);
+}
+
 TEST(VectorPool, EntriesKeepTheirAddressesAcrossBlocks) {
     EXPECT_THROW(TVectorPool(0, 12), EAssertionFailed);
     EXPECT_THROW(TVectorPool(4, 0), EAssertionFailed);
