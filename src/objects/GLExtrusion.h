@@ -143,7 +143,7 @@ public:
     // The most rings one band of the swept surface has, and the most quads of each side: a longer
     // sweep (or a finer profile) is drawn with fewer, wider steps.
     static constexpr int kMaxRings = 1 << 16;
-    static constexpr int kMaxSweepQuads = 1 << 20;
+    static constexpr int kMaxSweepQuads = 1 << 18;
 
 private:
     struct TSweep;
@@ -178,7 +178,7 @@ public:
     // Rows of quads along Z; values <= 0 are ignored.
     // Rows of quads along Z; values <= 0 are ignored. The walls are flat, so a count past what
     // the outlines leave of kMaxWallQuads is drawn with fewer rows, which shows the same.
-    static constexpr int kMaxWallQuads = 1 << 20;
+    static constexpr int kMaxWallQuads = 1 << 18;
     int Stacks() const { return stacks_; }
     void SetStacks(int value);
     TNormalSmoothing Normals() const { return normals_; }

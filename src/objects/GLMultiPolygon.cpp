@@ -67,6 +67,9 @@ TPolygonList::~TPolygonList() { Clear(); }
 
 void TPolygonList::AddOutline() {
     auto outline = std::make_unique<TAffineVectorList>();
+    // An outline may take tens of thousands of points one by one: grown in steps of 16 it would be
+    // copied thousands of times.
+    outline->SetGrowBy(1024);
     current_ = outline.get();
     Add(outline.release());
 }

@@ -330,20 +330,20 @@ TEST_F(SweptSolidsRenderTest, ExtrusionCapsAndDegenerateContours) {
 }
 
 // Stacks past what the walls may hold, up to the largest count, still end the frame: a square's
-// walls get kMaxWallQuads / 4 rows, so on a tall extrusion the first row ends at Height / 262144
+// walls get kMaxWallQuads / 4 rows, so on a tall extrusion the first row ends at Height / 65536
 // (only the rows near the outline are inside the capture).
 TEST_F(SweptSolidsRenderTest, ExtrusionWithHugeStackCountsDrawsBoundedRows) {
     for (int stacks : {10000000, 2147483647}) {
         SCOPED_TRACE(stacks);
         TGLExtrusionSolid box(nullptr);
         AddSquare(*box.ContourNodes(0), 0, 0, 1);
-        box.SetHeight(1e6f);
+        box.SetHeight(1e5f);
         box.SetStacks(stacks);
         float firstRow = 1e9f;
         for (const auto& p : Emit(box))
             for (const TVec3& q : p.Points)
                 if (q.z > 1e-3f) firstRow = std::min(firstRow, q.z);
-        EXPECT_NEAR(firstRow, 1e6f / (TGLExtrusionSolid::kMaxWallQuads / 4), 1e-2f);
+        EXPECT_NEAR(firstRow, 1e5f / (TGLExtrusionSolid::kMaxWallQuads / 4), 1e-2f);
     }
 }
 
