@@ -207,8 +207,9 @@ private:
 };
 
 // The most points a curve through nodes is sampled into: finer than any screen shows, and a bound
-// on the work that a form's Division and node count can ask of one frame.
-inline constexpr int kMaxSplinePoints = 1 << 16;
+// on the work that a form's Division and node count can ask of one frame (GLU's tessellator takes
+// seconds for a filled outline of 65536 points in a sanitizer build).
+inline constexpr int kMaxSplinePoints = 1 << 14;
 
 // The spline samples per node interval of a curve through count nodes: division (at least 1),
 // lowered so that the whole curve holds at most kMaxSplinePoints points.
