@@ -129,6 +129,26 @@ std::vector<std::uint8_t> ReadAll(std::istream& stream, const std::string& name)
     return data;
 }
 
+// Counts in a header that the file cannot hold: Assimp's OFF reader trusts the vertex and face
+// counts and reads on for billions of items when they are far too large. Every item takes at
+// least two bytes of text, so larger counts are refused before the importer sees them.
+void RefuseImpossibleCounts(const std::vector<std::uint8_t>& data, const std::string& name) {
+    std::string head(data.begin(), data.begin() + std::min<std::size_t>(data.size(), 256));
+    std::istringstream header(head);
+    std::string keyword;
+    header >> keyword;
+    const std::size_t off = keyword.find("OFF");
+    if (off == std::string::npos || off + 3 != keyword.size() ||
+        keyword.find_first_not_of("STCN4n") < off)
+        return;
+    unsigned long long vertices = 0, faces = 0;
+    if (!(header >> vertices >> faces)) return;
+    if (vertices > data.size() / 2 || faces > data.size() / 2)
+        throw EInvalidVectorFile("Cannot read " + name + ": its header declares " + std::to_string(vertices) +
+                                 " vertices and " + std::to_string(faces) + " faces, more than its " +
+                                 std::to_string(data.size()) + " bytes hold");
+}
+
 TVec4 ColorOf(const aiMaterial& material, const char* key, unsigned type, unsigned index, TVec4 fallback) {
     aiColor4D c;
     if (material.Get(key, type, index, c) != AI_SUCCESS) return fallback;
@@ -312,7 +332,8 @@ void AddImportedMeshFormats(TVectorFileFormatsList& formats) {
         for (std::string extension; extensions >> extension;) {
             extension = LowerCase(extension);
             if (added.insert(extension).second)
-                formats.Add(extension, importerInfo->mName, TGLAssimpVectorFile::StaticClass());
+                formats.Add(extension, importerInfo->mName ? importerInfo->mName : extension,
+                            TGLAssimpVectorFile::StaticClass());
         }
     }
 }
@@ -320,6 +341,7 @@ void AddImportedMeshFormats(TVectorFileFormatsList& formats) {
 void TGLAssimpVectorFile::LoadFromStream(std::istream& stream) {
     const std::string& path = ResourceName();
     const std::vector<std::uint8_t> data = ReadAll(stream, path);
+    RefuseImpossibleCounts(data, path);
     const std::string name = WithoutFolder(path);
     Assimp::Importer importer;
     importer.SetIOHandler(new TStreamIOSystem(name, FolderOf(path), data));

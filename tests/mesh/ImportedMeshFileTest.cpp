@@ -365,6 +365,8 @@ TEST_F(ImportedMeshFileTest, UnreadableFilesRaiseAnErrorNamingTheFile) {
         {"empty.ply", ""},
         {"not-xml.dae", "<COLLADA><library_geometries"},
         {"empty.off", "OFF\n"},
+        // Counts far beyond what the file holds: refused at once rather than read for billions of items.
+        {"huge-counts.off", "OFF\n3535352358 6 0\n-0.5 -0.5 0.5\n0.5 -0.5 0.5\n4 0 1 3 2\n"},
         {"missing-buffer.gltf",
          R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":12,"uri":"nowhere.bin"}],
              "bufferViews":[{"buffer":0,"byteLength":12}],
