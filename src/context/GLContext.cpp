@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vantor {
 
@@ -337,6 +338,28 @@ void TGLContext::ReleaseContextQuietly() noexcept {
     }
     if (Active() == this) Active() = nullptr;
     depth_ = 0;
+}
+
+// ---- shared by the window-system bindings ------------------------------------------------------
+
+int ColorChannelBits(int colorBits) {
+    if (colorBits >= 128) return 32;
+    if (colorBits >= 64) return 16;
+    if (colorBits >= 24) return 8;
+    if (colorBits >= 15) return 5;
+    return colorBits / 3;
+}
+
+bool IsSoftwareRenderer(const std::string& renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (renderer.find(name) != std::string::npos) return true;
+    return false;
+}
+
+std::string FormatActivationError(uint32_t code, const std::string& text) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%X", code);
+    return "Context activation failed: " + std::string(buffer) + ", " + text;
 }
 
 // ---- manager -----------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace vantor {
@@ -243,10 +244,19 @@ private:
 TGLContextManager* ContextManager();
 
 // The list of context classes. The window-system binding built into the library registers its class
-// when the context module starts (RegisterPlatformContextClass, on first use of the manager).
+// when the context module starts (RegisterPlatformContextClass, on first use of the manager):
+// NewPlatformContext, an X11 context where the X display opens, else an EGL one.
 void AddContextClass(TGLContextClass contextClass);
 void RemoveContextClass(TGLContextClass contextClass);
 void RegisterPlatformContextClass(); // defined by the binding
+std::unique_ptr<TGLContext> NewPlatformContext();
+
+// The minimum size of each colour channel for a colour bit count (which may include alpha).
+int ColorChannelBits(int colorBits);
+// Whether the renderer string names one of Mesa's software rasterizers.
+bool IsSoftwareRenderer(const std::string& renderer);
+// The text of EGLContext when the window system refuses to make a context current.
+std::string FormatActivationError(uint32_t code, const std::string& text);
 
 // Raises EOpenGLError with the text of the first pending OpenGL error, after draining the others.
 void RaiseOnGLError();

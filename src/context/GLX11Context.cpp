@@ -144,12 +144,6 @@ bool MultisampleSupported() {
     return GLCaps.WS_ARB_multisample && (GLCaps.ARB_multisample || GLCaps.Version_1_3);
 }
 
-bool IsSoftwareRenderer(const std::string& renderer) {
-    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
-        if (renderer.find(name) != std::string::npos) return true;
-    return false;
-}
-
 // ---- window watching ---------------------------------------------------------------------------
 
 struct TWatched {
@@ -189,12 +183,6 @@ void OnWindowMessage(TMessage& message) {
     if (message.Msg == WM_DESTROY) ReleaseContextsUnderWindow(message.Window);
 }
 
-std::string FormatActivationError(uint32_t code, const std::string& text) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%X", code);
-    return "Context activation failed: " + std::string(buffer) + ", " + text;
-}
-
 } // namespace
 
 __GLXcontextRec* GLX11RootContext() { return Root().context; }
@@ -209,8 +197,6 @@ void ReleaseContextsUnderWindow(XWindow window) {
 }
 
 int WatchedWindowCount() { return int(Watch().windows.size()); }
-
-void RegisterPlatformContextClass() { AddContextClass(&TGLX11Context::CreateInstance); }
 
 // ---- TGLX11Context -----------------------------------------------------------------------------
 
@@ -277,19 +263,6 @@ int TGLX11Context::Attribute(int attribute) const {
     return 0;
 }
 
-namespace {
-
-// The minimum size of each colour channel for a colour bit count (which may include alpha).
-int ChannelBits(int colorBits) {
-    if (colorBits >= 128) return 32;
-    if (colorBits >= 64) return 16;
-    if (colorBits >= 24) return 8;
-    if (colorBits >= 15) return 5;
-    return colorBits / 3;
-}
-
-} // namespace
-
 std::vector<__GLXFBConfigRec*> TGLX11Context::AskConfigs(int maximum) {
     int count = 0;
     GLXFBConfig* found = glXChooseFBConfig(Dpy(), XDisplay::Screen(), int_attributes_.data(), &count);
@@ -309,7 +282,7 @@ std::vector<__GLXFBConfigRec*> TGLX11Context::AskConfigs(int maximum) {
     if (found) XFree(found);
     // The server ranks deeper colour first; prefer the channel size asked for, then the depth
     // closest to the one asked for, keeping the server's order otherwise.
-    int wantColor = ChannelBits(ColorBitCount()) * 3;
+    int wantColor = ColorChannelBits(ColorBitCount()) * 3;
     int wantDepth = Attribute(GLX_DEPTH_SIZE);
     // Each key is read once: asking a configuration for an attribute is not free.
     struct TRanked {
@@ -349,7 +322,7 @@ std::vector<__GLXFBConfigRec*> TGLX11Context::ChooseConfigs(int drawableBit, uns
                                       ? GLX_RGBA_FLOAT_BIT_ARB
                                       : GLX_RGBA_BIT);
     auto setColor = [this](int colorBits) {
-        int channel = ChannelBits(colorBits);
+        int channel = ColorChannelBits(colorBits);
         SetAttribute(GLX_RED_SIZE, channel);
         SetAttribute(GLX_GREEN_SIZE, channel);
         SetAttribute(GLX_BLUE_SIZE, channel);

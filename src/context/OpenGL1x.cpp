@@ -191,7 +191,6 @@ void ReadImplementationInfo() {
     if (!gluString) gluString = &gluGetString;
     ReadImplementationInfoFrom(Text(glGetString(GL_VERSION)), Text(glGetString(GL_EXTENSIONS)),
                                Text(gluString(GLU_VERSION)), Text(gluString(GLU_EXTENSIONS)));
-    ReadWindowSystemInfo();
 }
 
 void ReadWindowSystemInfoFrom(const char* extensions, int glxMajor, int glxMinor) {
@@ -222,7 +221,7 @@ void ReadWindowSystemInfo() {
     ReadWindowSystemInfoFrom(extensions, major, minor);
 }
 
-void DiscoverOnActivation(int frameBufferConfigId) {
+void DiscoverOnActivation(int frameBufferConfigId, void (*readWindowSystemInfo)()) {
     TDiscovery& d = Discovery();
     if (frameBufferConfigId == d.lastPixelFormat) return;
     std::string vendor = Text(glGetString(GL_VENDOR));
@@ -232,8 +231,8 @@ void DiscoverOnActivation(int frameBufferConfigId) {
         d.lastVendor = vendor;
     } else {
         ResolveWindowSystemEntryPoints();
-        ReadWindowSystemInfo();
     }
+    readWindowSystemInfo();
     d.lastPixelFormat = frameBufferConfigId;
 }
 

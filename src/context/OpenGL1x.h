@@ -247,8 +247,9 @@ std::pair<int, int> ParseVersion(const char* text);
 bool HasExtensionToken(const char* name, const char* extensions);
 
 // Discovery on activation: rediscovers when the frame-buffer config differs from the one seen
-// last (the whole implementation when the vendor differs too, else only the window system).
-void DiscoverOnActivation(int frameBufferConfigId);
+// last (the whole implementation when the vendor differs too, else only the window system, whose
+// flags the binding's reader sets: GLX's by default).
+void DiscoverOnActivation(int frameBufferConfigId, void (*readWindowSystemInfo)() = ReadWindowSystemInfo);
 // Creating a context makes the next activation rediscover.
 void ForgetDiscoveredPixelFormat();
 int LastDiscoveredPixelFormat();

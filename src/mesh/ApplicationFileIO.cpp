@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "mesh/GLBaseMesh.h"
+#include "mesh/GLFileAssimp.h"
 #include "mesh/GLVectorFileObjects.h"
 #include "platform/FileNames.h"
 #include "scene/ScopedValue.h"
@@ -111,7 +112,12 @@ const TVectorFileFormat* TVectorFileFormatsList::FindFormatByExtension(const std
 }
 
 TVectorFileFormatsList& MeshFormats() {
-    static TVectorFileFormatsList formats;
+    static TVectorFileFormatsList formats = [] {
+        TVectorFileFormatsList list;
+        list.Add("vtrm", "Vantor Mesh", TGLVTRMVectorFile::StaticClass());
+        AddImportedMeshFormats(list);
+        return list;
+    }();
     return formats;
 }
 
@@ -133,10 +139,8 @@ const TVectorFileFormat& FindFormatForFile(const std::string& fileName) {
     return *format;
 }
 
-// The native format, registered at start-up.
-[[maybe_unused]] static const bool nativeFormatRegistered = [] {
-    RegisterMeshFormat("vtrm", "Vantor Mesh", TGLVTRMVectorFile::StaticClass());
-    return true;
-}();
+// The native format's class is known by name from the start; its format joins the registry when
+// that is made.
+static const TClassRegistration nativeFormatClass(TGLVTRMVectorFile::StaticClass());
 
 } // namespace vantor

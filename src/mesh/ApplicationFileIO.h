@@ -131,7 +131,7 @@ private:
     std::vector<TVectorFileFormat> formats_;
 };
 
-// The formats of the process, created on first use; "vtrm" is registered from the start.
+// The formats of the process, made on first use: "vtrm", then every format Assimp reads.
 TVectorFileFormatsList& MeshFormats();
 // Registers the file class with the class registry and appends a format for the extension.
 void RegisterMeshFormat(const std::string& extension, const std::string& description, const TClassInfo& fileClass);

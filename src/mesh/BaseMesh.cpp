@@ -3,6 +3,7 @@
 #include <cmath>
 #include <istream>
 #include <limits>
+#include <utility>
 
 #include "context/GLState.h"
 #include "context/XOpenGL.h"
@@ -43,8 +44,25 @@ const TClassInfo& TGLFreeForm::StaticClass() {
         b.Boolean("UseMeshMaterials", &TGLFreeForm::UseMeshMaterials, &TGLFreeForm::SetUseMeshMaterials).Default(true);
         b.Enumeration("NormalsOrientation", &TGLFreeForm::NormalsOrientation, &TGLFreeForm::SetNormalsOrientation)
             .Default(mnoDefault);
+        b.String("FileName", &TGLFreeForm::FileName, &TGLFreeForm::SetFileName);
     });
     return info;
+}
+
+void TGLFreeForm::SetFileName(const std::string& value) {
+    if (IsLoading()) {
+        loading_ = true;
+        pending_file_name_ = value;
+        return;
+    }
+    LoadMeshFile(value);
+}
+
+void TGLFreeForm::Loaded() {
+    TGLBaseMesh::Loaded();
+    if (!loading_) return;
+    loading_ = false;
+    LoadMeshFile(std::exchange(pending_file_name_, std::string()));
 }
 
 const TClassInfo& TSkeleton::StaticClass() {

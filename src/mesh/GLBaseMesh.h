@@ -129,6 +129,17 @@ class TGLFreeForm : public TGLBaseMesh {
 public:
     VANTOR_CLASS(TGLFreeForm)
     using TGLBaseMesh::TGLBaseMesh;
+
+    // The mesh file shown, as its forms name it: the one last loaded (LastFileName). Setting it
+    // loads the file (an empty name only clears the name). While a form is read the file is
+    // loaded once the form is, so that the material library the form names gets its materials.
+    const std::string& FileName() const { return loading_ ? pending_file_name_ : LastFileName(); }
+    void SetFileName(const std::string& value);
+    void Loaded() override;
+
+private:
+    bool loading_ = false;
+    std::string pending_file_name_;
 };
 
 } // namespace vantor

@@ -5,13 +5,18 @@
 #include <assimp/Importer.hpp>
 #include <assimp/MemoryIOWrapper.h>
 #include <assimp/ProgressHandler.hpp>
+#include <assimp/importerdesc.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/texture.h>
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "mesh/GLBaseMesh.h"
 #include "mesh/GLVectorFileObjects.h"
 #include "platform/FileNames.h"
+#include "platform/Graphics.h"
 
 namespace vantor {
 
@@ -56,16 +62,10 @@ const TClassInfo& TGLGLTFVectorFile::StaticClass() {
 
 namespace {
 
-const struct TRegistrations {
-    TRegistrations() {
-        RegisterMeshFormat("obj", "Wavefront OBJ", TGLOBJVectorFile::StaticClass());
-        RegisterMeshFormat("stl", "Stereolithography", TGLSTLVectorFile::StaticClass());
-        RegisterMeshFormat("ply", "Polygon File Format", TGLPLYVectorFile::StaticClass());
-        RegisterMeshFormat("3ds", "3D Studio", TGL3DSVectorFile::StaticClass());
-        RegisterMeshFormat("gltf", "glTF 2.0", TGLGLTFVectorFile::StaticClass());
-        RegisterMeshFormat("glb", "glTF 2.0 binary", TGLGLTFVectorFile::StaticClass());
-    }
-} registrations;
+const TClassRegistration registrations[] = {
+    TClassRegistration(TGLAssimpVectorFile::StaticClass()), TClassRegistration(TGLOBJVectorFile::StaticClass()),
+    TClassRegistration(TGLSTLVectorFile::StaticClass()),    TClassRegistration(TGLPLYVectorFile::StaticClass()),
+    TClassRegistration(TGL3DSVectorFile::StaticClass()),    TClassRegistration(TGLGLTFVectorFile::StaticClass())};
 
 // Lists count in int.
 constexpr unsigned kMaxListItems = 0x7FFFFFFF;
@@ -129,6 +129,26 @@ std::vector<std::uint8_t> ReadAll(std::istream& stream, const std::string& name)
     return data;
 }
 
+// Counts in a header that the file cannot hold: Assimp's OFF reader trusts the vertex and face
+// counts and reads on for billions of items when they are far too large. Every item takes at
+// least two bytes of text, so larger counts are refused before the importer sees them.
+void RefuseImpossibleCounts(const std::vector<std::uint8_t>& data, const std::string& name) {
+    std::string head(data.begin(), data.begin() + std::min<std::size_t>(data.size(), 256));
+    std::istringstream header(head);
+    std::string keyword;
+    header >> keyword;
+    const std::size_t off = keyword.find("OFF");
+    if (off == std::string::npos || off + 3 != keyword.size() ||
+        keyword.find_first_not_of("STCN4n") < off)
+        return;
+    unsigned long long vertices = 0, faces = 0;
+    if (!(header >> vertices >> faces)) return;
+    if (vertices > data.size() / 2 || faces > data.size() / 2)
+        throw EInvalidVectorFile("Cannot read " + name + ": its header declares " + std::to_string(vertices) +
+                                 " vertices and " + std::to_string(faces) + " faces, more than its " +
+                                 std::to_string(data.size()) + " bytes hold");
+}
+
 TVec4 ColorOf(const aiMaterial& material, const char* key, unsigned type, unsigned index, TVec4 fallback) {
     aiColor4D c;
     if (material.Get(key, type, index, c) != AI_SUCCESS) return fallback;
@@ -147,25 +167,51 @@ bool InLibrary(const TGLMaterialLibrary* library, const std::string& name) {
     return library && library->Materials()->ItemByName(name);
 }
 
+// A texture held inside the model file: a picture file's bytes (the hint names its format), or
+// width x height texels of B, G, R, A, top row first.
+std::unique_ptr<TGraphic> EmbeddedPicture(const aiTexture& texture) {
+    if (!texture.pcData) throw EInvalidGraphic("the embedded texture holds no data");
+    if (texture.mHeight == 0) {
+        const std::string format =
+            LowerCase(std::string(texture.achFormatHint, strnlen(texture.achFormatHint, sizeof texture.achFormatHint)));
+        const TGraphicClass graphicClass = FindGraphicClass(format);
+        if (!graphicClass) throw EInvalidGraphic("the embedded texture's format (" + format + ") is not a known picture format");
+        std::istringstream bytes(std::string(reinterpret_cast<const char*>(texture.pcData), texture.mWidth));
+        std::unique_ptr<TGraphic> picture = graphicClass();
+        picture->LoadFromStream(bytes);
+        return picture;
+    }
+    if (texture.mWidth > unsigned(kMaxPictureSide) || texture.mHeight > unsigned(kMaxPictureSide))
+        throw EInvalidGraphic("an embedded texture of " + std::to_string(texture.mWidth) + " x " +
+                              std::to_string(texture.mHeight) + " texels is larger than " +
+                              std::to_string(kMaxPictureSide) + " on a side");
+    const int width = int(texture.mWidth), height = int(texture.mHeight);
+    auto picture = std::make_unique<TBitmap>(width, height, pf32bit);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture->ScanLine(y), texture.pcData + std::size_t(y) * std::size_t(width),
+                    std::size_t(width) * 4);
+    return picture;
+}
+
 // The pictures named as diffuse textures by the materials the library lacks, one per material
-// (none where there is no texture, or it is missing and missing textures are ignored). Read
-// before anything is added, so that a missing texture leaves the mesh and library as they were.
-// Textures held inside the file ("*0") are not read.
+// (none where there is no texture, or it is missing and missing textures are ignored): held in
+// the file, or read from the model's folder. Read before anything is added, so that a missing
+// texture leaves the mesh and library as they were.
 std::vector<std::unique_ptr<TGraphic>> ReadTextures(const aiScene& scene, const TGLMaterialLibrary* library,
                                                     const std::string& path, bool ignoreMissing) {
     std::vector<std::unique_ptr<TGraphic>> pictures(scene.mNumMaterials);
     for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
         if (InLibrary(library, MaterialNameOf(scene, i))) continue;
         aiString file;
-        if (scene.mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS ||
-            file.length == 0 || file.data[0] == '*')
+        if (scene.mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS || file.length == 0)
             continue;
+        const aiTexture* embedded = scene.GetEmbeddedTexture(file.C_Str());
         std::string name = file.C_Str();
         std::replace(name.begin(), name.end(), '\\', '/');
-        if (name[0] != '/') name = FolderOf(path) + name;
+        if (!embedded && name[0] != '/') name = FolderOf(path) + name;
         std::string reason = "the file is missing or not a known picture format";
         try {
-            pictures[i] = LoadGraphicFile(name);
+            pictures[i] = embedded ? EmbeddedPicture(*embedded) : LoadGraphicFile(name);
         } catch (const Exception& e) {
             reason = e.what();
         }
@@ -259,9 +305,43 @@ void AddMesh(const aiScene& scene, const aiMesh& in, bool invertNormals, TMeshOb
 
 } // namespace
 
+void AddImportedMeshFormats(TVectorFileFormatsList& formats) {
+    // The formats with a class of their own: written too, or named by callers.
+    const struct {
+        const char* extension;
+        const char* description;
+        const TClassInfo& fileClass;
+    } named[] = {{"obj", "Wavefront OBJ", TGLOBJVectorFile::StaticClass()},
+                 {"stl", "Stereolithography", TGLSTLVectorFile::StaticClass()},
+                 {"ply", "Polygon File Format", TGLPLYVectorFile::StaticClass()},
+                 {"3ds", "3D Studio", TGL3DSVectorFile::StaticClass()},
+                 {"gltf", "glTF 2.0", TGLGLTFVectorFile::StaticClass()},
+                 {"glb", "glTF 2.0 binary", TGLGLTFVectorFile::StaticClass()}};
+    std::set<std::string> added;
+    for (const auto& format : named) {
+        formats.Add(format.extension, format.description, format.fileClass);
+        added.insert(format.extension);
+    }
+    // Every other extension an importer of the linked Assimp claims, described by the first
+    // importer that claims it (Assimp itself picks among them by the file's content).
+    const Assimp::Importer importer;
+    for (std::size_t i = 0; i < importer.GetImporterCount(); ++i) {
+        const aiImporterDesc* importerInfo = importer.GetImporterInfo(i);
+        if (!importerInfo || !importerInfo->mFileExtensions) continue;
+        std::istringstream extensions(importerInfo->mFileExtensions);
+        for (std::string extension; extensions >> extension;) {
+            extension = LowerCase(extension);
+            if (added.insert(extension).second)
+                formats.Add(extension, importerInfo->mName ? importerInfo->mName : extension,
+                            TGLAssimpVectorFile::StaticClass());
+        }
+    }
+}
+
 void TGLAssimpVectorFile::LoadFromStream(std::istream& stream) {
     const std::string& path = ResourceName();
     const std::vector<std::uint8_t> data = ReadAll(stream, path);
+    RefuseImpossibleCounts(data, path);
     const std::string name = WithoutFolder(path);
     Assimp::Importer importer;
     importer.SetIOHandler(new TStreamIOSystem(name, FolderOf(path), data));

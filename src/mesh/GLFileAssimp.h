@@ -1,11 +1,12 @@
 #pragma once
-// Mesh files of other programs, read through Assimp: one format class per file extension, each
-// registered with the mesh file registry when the program starts. OBJ and STL files are also
-// written (GLFileWriters.cpp), by our own code. A file becomes one mesh
-// object per mesh of the file (node transformations applied), with normals, the first set of
-// texture coordinates and one face group of triangles named after the file's material. When the
-// mesh has a material library, each material of the file that the library lacks is added to it
-// with its colours.
+// Mesh files of other programs, read through Assimp: every file extension that an importer of the
+// linked Assimp claims is a registered mesh format (AddImportedMeshFormats, when the registry is
+// made). OBJ and STL files are also written (GLFileWriters.cpp), by our own code. A file becomes
+// one mesh object per mesh of the file (node transformations applied), with normals, the first
+// set of texture coordinates and one face group of triangles named after the file's material.
+// When the mesh has a material library, each material of the file that the library lacks is
+// added to it with its colours and its diffuse texture, read from the model's folder or from the
+// file itself (glb, FBX).
 
 #include <cstdint>
 
@@ -15,6 +16,10 @@ namespace vantor {
 
 // Larger files are refused before they are read.
 inline constexpr std::uint64_t kMaxImportFileBytes = std::uint64_t{1} << 30;
+
+// Adds a format for each extension Assimp reads: the classes below for their extensions,
+// TGLAssimpVectorFile with the importer's own description for the others.
+void AddImportedMeshFormats(TVectorFileFormatsList& formats);
 
 // Reads any format Assimp knows; the subclasses only name the format.
 class TGLAssimpVectorFile : public TVectorFile {

@@ -463,8 +463,9 @@ void TComponentDataReader::Read(void* out, std::size_t size) {
     pos_ += size;
 }
 
-TComponent* ReadComponent(std::string_view text, TComponent* owner) {
-    TFormObject tree = ParseForm(text);
+TComponent* ReadComponent(std::string_view text, TComponent* owner) { return ReadComponent(ParseForm(text), owner); }
+
+TComponent* ReadComponent(const TFormObject& tree, TComponent* owner) {
     const TClassInfo* cls = GetClass(tree.className);
     if (cls == nullptr) throw ELocatedReadError(LinePrefix(tree.line) + "Class " + tree.className + " not found");
     if (!cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreate())

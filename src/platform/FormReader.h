@@ -70,6 +70,8 @@ TFormObject ParseForm(std::string_view text);
 // Creates the root component by its class name with the given owner, and everything nested in it
 // with the root as owner. Returns the root.
 TComponent* ReadComponent(std::string_view text, TComponent* owner);
+// The same from a parsed text, which the caller may have adjusted (file names made absolute).
+TComponent* ReadComponent(const TFormObject& tree, TComponent* owner);
 
 // Reads into an existing root: its class must be the one the text names; the root is renamed to
 // the text's name and receives the properties; nested components are created with it as owner.

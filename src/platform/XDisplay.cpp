@@ -69,16 +69,14 @@ struct XErrorHandling {
 
 Display* XDisplay::Get() {
     if (!g_display) {
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0') throw EXError("Cannot open the X display: DISPLAY is not set");
         // A server that resets after its last client left refuses connections for a moment.
         for (int attempt = 0; !g_display && attempt < 20; ++attempt) {
             if (attempt) usleep(50000);
             g_display = XOpenDisplay(nullptr);
         }
-        if (!g_display) {
-            const char* name = std::getenv("DISPLAY");
-            if (name == nullptr || *name == '\0') throw EXError("Cannot open the X display: DISPLAY is not set");
-            throw EXError(std::string("Cannot open the X display \"") + name + "\"");
-        }
+        if (!g_display) throw EXError(std::string("Cannot open the X display \"") + name + "\"");
         InstallErrorHandler();
     }
     return g_display;

@@ -1,9 +1,13 @@
-// vantor-view: opens mesh files (any format the mesh file registry knows) in a window.
+// vantor-view: opens mesh files (any format the mesh file registry knows), or a scene described
+// in the engine's own text form (view/SceneDescription.h), in a window.
 //
 //   vantor-view FILE...                      a window: left drag orbits, the wheel zooms,
 //                                            "a" frames everything again
-//   vantor-view FILE... --screenshot OUT.png renders off-screen, prints what each file holds and
-//                                            its load time, writes OUT.png and exits
+//   vantor-view SCENE                        the scene through its first camera: a left drag
+//                                            orbits the camera's target, the wheel zooms
+//   vantor-view ... --screenshot OUT.png     renders off-screen (through EGL when there is no X
+//                                            display), prints what each file holds and its load
+//                                            time, writes OUT.png and exits
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +31,7 @@
 #include "scene/MemoryViewer.h"
 #include "scene/Scene.h"
 #include "view/LoadProgress.h"
+#include "view/SceneDescription.h"
 #include "viewer/GLX11Viewer.h"
 
 using namespace vantor;
@@ -38,6 +43,37 @@ struct TLoaded {
     int meshes = 0, vertices = 0, triangles = 0;
     double seconds = 0;
 };
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Adds what the mesh holds to the counts.
+void Count(const TGLBaseMesh& mesh, TLoaded& loaded) {
+    const TMeshObjectList& list = mesh.Meshes();
+    loaded.meshes += list.Count();
+    for (int i = 0; i < list.Count(); ++i) {
+        loaded.vertices += list.Items(i)->Vertices().Count();
+        loaded.triangles += list.Items(i)->CountTriangles();
+    }
+}
+
+// Reads a scene description with the owner; its first camera shows it. What its meshes hold is
+// added to loaded.
+TGLCamera* ReadScene(const std::string& file, TComponent* owner, TLoaded& loaded) {
+    const auto start = std::chrono::steady_clock::now();
+    TComponent* root = ReadSceneDescription(file, owner);
+    TGLCamera* camera = FirstCamera(root);
+    if (!camera) {
+        delete root;
+        throw Exception(file + ": the scene has no camera (a TGLCamera) to show it through");
+    }
+    loaded.file = file;
+    loaded.seconds = SecondsSince(start);
+    for (int i = 0; i < root->ComponentCount(); ++i)
+        if (const auto* mesh = dynamic_cast<const TGLBaseMesh*>(root->Components(i))) Count(*mesh, loaded);
+    return camera;
+}
 
 // The scene of the loaded files: every mesh under one dummy cube that scales and moves them into
 // a sphere of radius 1 around the origin, where the camera looks.
@@ -77,13 +113,8 @@ public:
             throw;
         }
         TLoaded loaded{file};
-        loaded.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const TMeshObjectList& list = mesh->Meshes();
-        loaded.meshes = list.Count();
-        for (int i = 0; i < list.Count(); ++i) {
-            loaded.vertices += list.Items(i)->Vertices().Count();
-            loaded.triangles += list.Items(i)->CountTriangles();
-        }
+        loaded.seconds = SecondsSince(start);
+        Count(*mesh, loaded);
         meshes_.push_back(mesh);
         return loaded;
     }
@@ -153,6 +184,31 @@ bool LoadAll(TViewScene& scene, const std::vector<std::string>& files, std::vect
     return ok;
 }
 
+// What the command line names, read with the owner: one scene description, seen through its
+// camera, or mesh files in the view scene. loaded gets what each file holds; failed files are
+// reported and passed over.
+struct TShown {
+    TGLCamera* camera = nullptr;
+    std::vector<TLoaded> loaded;
+    bool ok = true;
+    bool scene = false;
+};
+
+TShown Open(TViewScene& view, const std::vector<std::string>& files, TComponent* owner) {
+    TShown shown;
+    if (files.size() == 1 && IsSceneDescription(files[0])) {
+        shown.scene = true;
+        shown.loaded.emplace_back();
+        shown.camera = ReadScene(files[0], owner, shown.loaded.back());
+        return shown;
+    }
+    for (const std::string& file : files)
+        if (IsSceneDescription(file)) throw Exception(file + ": a scene description is shown alone");
+    shown.ok = LoadAll(view, files, shown.loaded);
+    shown.camera = view.Camera();
+    return shown;
+}
+
 class TViewForm : public TForm {
 public:
     explicit TViewForm(const std::vector<std::string>& files) : scene_(this) {
@@ -162,42 +218,48 @@ public:
         status_->SetParent(this);
         status_->SetAlign(alBottom);
         status_->SetHeight(22);
+        const TShown shown = Open(scene_, files, this);
+        camera_ = shown.camera;
         auto* viewer = new TVantorViewer(this);
         viewer->SetParent(this);
         viewer->SetAlign(alClient);
-        viewer->SetCamera(scene_.Camera());
+        viewer->SetCamera(camera_);
         viewer->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int x, int y) { last_ = {x, y}; };
         viewer->OnMouseMove = [this](TObject*, TShiftState shift, int x, int y) {
             if (shift.Contains(ssLeft))
-                scene_.Camera()->OrbitTarget(static_cast<float>(last_.Y - y), static_cast<float>(last_.X - x));
+                camera_->OrbitTarget(static_cast<float>(last_.Y - y), static_cast<float>(last_.X - x));
             last_ = {x, y};
         };
         OnMouseWheel = [this](TObject*, TShiftState, int delta, TPoint, bool& handled) {
-            scene_.Camera()->ScaleTargetDistance(std::pow(1.1f, delta / 120.0f));
+            camera_->ScaleTargetDistance(std::pow(1.1f, delta / 120.0f));
             handled = true;
         };
         SetKeyPreview(true);
-        OnKeyPress = [this](TObject*, char32_t& key) {
-            if (key == U'a') scene_.Frame();
-        };
+        if (!shown.scene)
+            OnKeyPress = [this](TObject*, char32_t& key) {
+                if (key == U'a') scene_.Frame();
+            };
         viewer->Loaded();
 
-        std::vector<TLoaded> loaded;
-        LoadAll(scene_, files, loaded);
         int triangles = 0;
         double seconds = 0;
-        for (const TLoaded& l : loaded) {
+        for (const TLoaded& l : shown.loaded) {
             triangles += l.triangles;
             seconds += l.seconds;
         }
         char text[160];
-        std::snprintf(text, sizeof text, "  %zu of %zu files, %d triangles, loaded in %.3f s   (drag: orbit, wheel: zoom, a: zoom all)",
-                      loaded.size(), files.size(), triangles, seconds);
+        if (shown.scene)
+            std::snprintf(text, sizeof text, "  %s: %d triangles, loaded in %.3f s   (drag: orbit, wheel: zoom)",
+                          files[0].c_str(), triangles, seconds);
+        else
+            std::snprintf(text, sizeof text, "  %zu of %zu files, %d triangles, loaded in %.3f s   (drag: orbit, wheel: zoom, a: zoom all)",
+                          shown.loaded.size(), files.size(), triangles, seconds);
         status_->SetCaption(text);
     }
 
 private:
     TViewScene scene_;
+    TGLCamera* camera_ = nullptr;
     TLabel* status_;
     TPoint last_{0, 0};
 };
@@ -205,17 +267,16 @@ private:
 int Screenshot(const std::vector<std::string>& files, const std::string& out) {
     TComponent owner(nullptr);
     TViewScene scene(&owner);
-    std::vector<TLoaded> loaded;
-    const bool ok = LoadAll(scene, files, loaded);
-    for (const TLoaded& l : loaded) std::printf("%s\n", Describe(l).c_str());
+    const TShown shown = Open(scene, files, &owner);
+    for (const TLoaded& l : shown.loaded) std::printf("%s\n", Describe(l).c_str());
     auto* viewer = new TGLMemoryViewer(&owner);
     viewer->SetWidth(800);
     viewer->SetHeight(600);
-    viewer->SetCamera(scene.Camera());
+    viewer->SetCamera(shown.camera);
     viewer->Render();
     viewer->ReadFrame().SavePNG(out);
     delete viewer;  // its context goes while the meshes whose lists live in it still exist
-    return ok ? 0 : 1;
+    return shown.ok ? 0 : 1;
 }
 
 } // namespace
@@ -235,7 +296,7 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: %s FILE... [--screenshot OUT.png]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE... | SCENE [--screenshot OUT.png]\n", argv[0]);
         return 2;
     }
     try {

@@ -1,5 +1,4 @@
 #include "context/GLContext.h"
-#include "context/GLX11Context.h"
 #include "support/GLTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -145,13 +144,12 @@ TEST(ContextRules, CreatedContextsAreCounted) {
 TEST(ContextRules, NewContextUsesTheFirstRegisteredClass) {
     auto context = ContextManager()->NewContext();
     ASSERT_NE(context, nullptr);
-    EXPECT_NE(dynamic_cast<TGLX11Context*>(context.get()), nullptr);
     EXPECT_EQ(context->OwnerManager(), ContextManager());
     EXPECT_FALSE(context->HasPlatformContext());
 
-    RemoveContextClass(&TGLX11Context::CreateInstance);
+    RemoveContextClass(&NewPlatformContext);
     EXPECT_EQ(ContextManager()->NewContext(), nullptr);
-    AddContextClass(&TGLX11Context::CreateInstance);
+    AddContextClass(&NewPlatformContext);
     EXPECT_NE(ContextManager()->NewContext(), nullptr);
 }
 

@@ -2,6 +2,9 @@
 // STL files written from them.
 #include <gtest/gtest.h>
 
+#include <assimp/Importer.hpp>
+#include <assimp/importerdesc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,17 @@ const char* const kQuadObj =
     "usemtl Red\n"
     "f 1/1/1 2/2/1 3/3/1 4/4/1\n";
 
+// One triangle, moved 5 along z by its node.
+const char* const kTranslatedTriangleGltf =
+    R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+         "nodes":[{"mesh":0,"translation":[0,0,5]}],
+         "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
+         "buffers":[{"byteLength":44,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIAAAA="}],
+         "bufferViews":[{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6}],
+         "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",
+                       "min":[0,0,0],"max":[1,1,0]},
+                      {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})";
+
 std::string BinaryStl(std::uint32_t declared, int written) {
     std::string s(80, ' ');
     s.append(reinterpret_cast<const char*>(&declared), 4);
@@ -97,16 +112,12 @@ TEST_F(ImportedMeshFileTest, EachFormatLoadsItsTriangles) {
          "property float z\nelement face 4\nproperty list uchar int vertex_indices\nend_header\n"
          "0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n",
          4, 4},
-        {"triangle.gltf",
-         R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
-             "nodes":[{"mesh":0,"translation":[0,0,5]}],
-             "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
-             "buffers":[{"byteLength":44,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIAAAA="}],
-             "bufferViews":[{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6}],
-             "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",
-                           "min":[0,0,0],"max":[1,1,0]},
-                          {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})",
+        {"triangle.gltf", kTranslatedTriangleGltf,
          3, 1},
+        // Formats beyond the first five, registered from what Assimp reads.
+        {"tetra.off", "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n", 4, 4},
+        {"quad.x",
+         "xof 0303txt 0032\nMesh {\n4;\n0;0;0;,\n1;0;0;,\n1;1;0;,\n0;1;0;;\n1;\n4;0,1,2,3;;\n}\n", 4, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
@@ -118,7 +129,10 @@ TEST_F(ImportedMeshFileTest, EachFormatLoadsItsTriangles) {
         const TMeshObject& m = *mesh.Meshes().Items(0);
         EXPECT_EQ(m.Normals().Count(), m.Vertices().Count());
     }
-    // The glTF node's translation is applied to the vertices.
+}
+
+TEST_F(ImportedMeshFileTest, NodeTransformationsAreApplied) {
+    mesh.LoadMeshFile(Write("triangle.gltf", kTranslatedTriangleGltf));
     EXPECT_EQ(mesh.Meshes().Items(0)->Vertices()[1].z, 5);
 }
 
@@ -155,36 +169,107 @@ TEST_F(ImportedMeshFileTest, ObjKeepsTextureCoordinatesNormalsAndMaterials) {
     EXPECT_EQ(mesh.Meshes().Items(0)->Normals()[0].z, -1);
 }
 
+namespace {
+
+// A 2 x 1 picture: blue then red (B, G, R order).
+const std::uint8_t kTwoPixels[6] = {255, 0, 0, 0, 0, 255};
+
+std::unique_ptr<TPngImage> TwoPixelPng() {
+    auto png = std::make_unique<TPngImage>();
+    png->SetSize(2, 1);
+    std::memcpy(png->ScanLine(0), kTwoPixels, sizeof kTwoPixels);
+    return png;
+}
+
+// Whether the library material of that name shows a texture of the two pixels.
+::testing::AssertionResult ShowsTheTwoPixels(const TGLMaterialLibrary& library, const std::string& name) {
+    const TGLLibMaterial* item = library.Materials()->ItemByName(name);
+    if (!item) return ::testing::AssertionFailure() << "no material " << name;
+    const TGLTexture& texture = *item->Material()->Texture();
+    if (!item->Material()->HasTexture() || texture.Disabled()) return ::testing::AssertionFailure() << "no texture";
+    const auto* image = dynamic_cast<const TGLPictureImage*>(texture.Image());
+    const auto* bitmap = image ? dynamic_cast<const TBitmap*>(image->Picture()->Graphic()) : nullptr;
+    if (!bitmap || bitmap->Width() != 2 || bitmap->Height() != 1)
+        return ::testing::AssertionFailure() << "no 2 x 1 picture";
+    if (std::memcmp(bitmap->ScanLine(0), kTwoPixels, sizeof kTwoPixels) != 0)
+        return ::testing::AssertionFailure() << "other pixels";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
 TEST_F(ImportedMeshFileTest, MaterialTexturesAreReadFromTheModelsFolder) {
-    // A 2 x 1 picture: blue then red (B, G, R order).
     std::filesystem::create_directories(dir / "maps");
-    TPngImage png;
-    png.SetSize(2, 1);
-    const std::uint8_t pixels[6] = {255, 0, 0, 0, 0, 255};
-    std::memcpy(png.ScanLine(0), pixels, sizeof pixels);
-    png.SaveToFile((dir / "maps" / "two.png").string());
+    TwoPixelPng()->SaveToFile((dir / "maps" / "two.png").string());
     Write("quad.mtl", "newmtl Red\nKd 1 0 0\nmap_Kd maps\\two.png\n");
     const std::string path = Write("quad.obj", kQuadObj);
 
     TGLMaterialLibrary library(nullptr);
     mesh.SetMaterialLibrary(&library);
     mesh.LoadMeshFile(path);
-    TGLLibMaterial* red = library.Materials()->ItemByName("Red");
-    ASSERT_NE(red, nullptr);
-    ASSERT_TRUE(red->Material()->HasTexture());
-    const TGLTexture& texture = *red->Material()->Texture();
-    EXPECT_FALSE(texture.Disabled());
-    const auto* image = dynamic_cast<const TGLPictureImage*>(texture.Image());
-    ASSERT_NE(image, nullptr);
-    const auto* bitmap = dynamic_cast<const TBitmap*>(image->Picture()->Graphic());
-    ASSERT_NE(bitmap, nullptr);
-    ASSERT_EQ(bitmap->Width(), 2);
-    ASSERT_EQ(bitmap->Height(), 1);
-    EXPECT_EQ(std::memcmp(bitmap->ScanLine(0), pixels, sizeof pixels), 0);
+    EXPECT_TRUE(ShowsTheTwoPixels(library, "Red"));
     // The default material names no texture and gets none.
     EXPECT_EQ(library.Materials()->Count(), 2);
-    const int other = library.Materials()->Items(0) == red ? 1 : 0;
+    const int other = library.Materials()->Items(0)->Name() == "Red" ? 1 : 0;
     EXPECT_TRUE(library.Materials()->Items(other)->Material()->Texture()->Disabled());
+}
+
+namespace {
+
+// A binary glTF of one textured triangle whose picture (png, as it stands) is held in the file.
+std::string TexturedTriangleGlb(const std::string& png) {
+    std::string bin;
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float texCoords[6] = {0, 0, 1, 0, 0, 1};
+    bin.append(reinterpret_cast<const char*>(positions), sizeof positions);
+    bin.append(reinterpret_cast<const char*>(texCoords), sizeof texCoords);
+    bin += png;
+    bin.resize((bin.size() + 3) / 4 * 4, '\0');
+    std::string json =
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+            "meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"material":0}]}],
+            "materials":[{"name":"Painted","pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],
+            "textures":[{"source":0}],"images":[{"bufferView":2,"mimeType":"image/png"}],
+            "buffers":[{"byteLength":)" + std::to_string(bin.size()) + R"(}],
+            "bufferViews":[{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":24},
+                           {"buffer":0,"byteOffset":60,"byteLength":)" + std::to_string(png.size()) + R"(}],
+            "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+                         {"bufferView":1,"componentType":5126,"count":3,"type":"VEC2"}]})";
+    json.resize((json.size() + 3) / 4 * 4, ' ');
+    std::string glb;
+    const auto word = [&glb](std::uint32_t value) { glb.append(reinterpret_cast<const char*>(&value), 4); };
+    glb += "glTF";
+    word(2);
+    word(std::uint32_t(12 + 8 + json.size() + 8 + bin.size()));
+    word(std::uint32_t(json.size()));
+    glb += "JSON" + json;
+    word(std::uint32_t(bin.size()));
+    glb += std::string("BIN\0", 4) + bin;
+    return glb;
+}
+
+} // namespace
+
+TEST_F(ImportedMeshFileTest, TexturesHeldInTheFileAreShown) {
+    std::ostringstream pngBytes;
+    TwoPixelPng()->SaveToStream(pngBytes);
+
+    TGLMaterialLibrary library(nullptr);
+    mesh.SetMaterialLibrary(&library);
+    mesh.LoadMeshFile(Write("painted.glb", TexturedTriangleGlb(pngBytes.str())));
+    EXPECT_TRUE(ShowsTheTwoPixels(library, "Painted"));
+
+    // A picture in the file that cannot be read is reported as a missing file's would be.
+    TGLFreeForm other(nullptr);
+    TGLMaterialLibrary otherLibrary(nullptr);
+    other.SetMaterialLibrary(&otherLibrary);
+    try {
+        other.LoadMeshFile(Write("broken.glb", TexturedTriangleGlb("\x89PNG not really")));
+        FAIL() << "no error";
+    } catch (const EInvalidVectorFile& e) {
+        EXPECT_NE(std::string(e.what()).find("broken.glb: texture *0"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(otherLibrary.Materials()->Count(), 0);
 }
 
 TEST_F(ImportedMeshFileTest, AMissingTextureIsAnErrorUnlessIgnored) {
@@ -278,6 +363,10 @@ TEST_F(ImportedMeshFileTest, UnreadableFilesRaiseAnErrorNamingTheFile) {
         {"short.stl", BinaryStl(1000000, 3)},
         {"garbage.glb", std::string("glTF\x02\0\0\0\xff\xff\xff\x7f", 12) + std::string(40, 'x')},
         {"empty.ply", ""},
+        {"not-xml.dae", "<COLLADA><library_geometries"},
+        {"empty.off", "OFF\n"},
+        // Counts far beyond what the file holds: refused at once rather than read for billions of items.
+        {"huge-counts.off", "OFF\n3535352358 6 0\n-0.5 -0.5 0.5\n0.5 -0.5 0.5\n4 0 1 3 2\n"},
         {"missing-buffer.gltf",
          R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":12,"uri":"nowhere.bin"}],
              "bufferViews":[{"buffer":0,"byteLength":12}],
@@ -295,6 +384,30 @@ TEST_F(ImportedMeshFileTest, UnreadableFilesRaiseAnErrorNamingTheFile) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(ImportedMeshFormats, EveryExtensionAssimpReadsIsRegistered) {
+    const Assimp::Importer importer;
+    int extensions = 0;
+    for (std::size_t i = 0; i < importer.GetImporterCount(); ++i) {
+        std::istringstream list(importer.GetImporterInfo(i)->mFileExtensions);
+        for (std::string extension; list >> extension; ++extensions)
+            EXPECT_NE(FindFormatByExtension(extension), nullptr) << extension;
+    }
+    EXPECT_GT(extensions, 40);
+    const struct {
+        const char* file;
+        const char* description;
+    } rows[] = {{"a.off", "OFF Importer"}, {"a.DAE", "Collada Importer"}, {"a.fbx", "Autodesk FBX Importer"},
+                {"a.blend", "Blender 3D Importer (http://www.blender3d.org)"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const TVectorFileFormat& format = FindFormatForFile(row.file);
+        EXPECT_EQ(format.FormatDescription, row.description);
+        EXPECT_EQ(format.FileClass, &TGLAssimpVectorFile::StaticClass());
+    }
+    // The native format is not taken over.
+    EXPECT_EQ(FindFormatForFile("a.vtrm").FileClass, &TGLVTRMVectorFile::StaticClass());
 }
 
 TEST(ImportedMeshFormats, EachExtensionHasItsOwnClass) {
