@@ -121,6 +121,11 @@ bool SetOtherValue(const TPropInfo& p, TObject* obj) {
     const std::string before = ValueText(p, obj);
     auto kept = [&] { return ValueText(p, obj) != before; };
     if (p.Kind() == TPropKind::String) {
+        // A property that names a file to load keeps only the name of one that can be read.
+        if (p.Name() == "FileName") {
+            p.SetString(obj, VANTOR_SOURCE_DIR "/examples/pyramid.obj");
+            return kept();
+        }
         p.SetString(obj, p.GetString(obj) == "Other1" ? "Other2" : "Other1");
         if (kept()) return true;
         // A property that names a class keeps only the name of a registered one.
