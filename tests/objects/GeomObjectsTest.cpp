@@ -276,7 +276,8 @@ TEST(BinaryProperties, WrongLengthsAreRefusedAndChangeNothing) {
     };
     const Row rows[] = {
         {"cube size of two singles", "object Cube: TGLCube\n  CubeSize = {0000803F0000803F}\nend\n",
-         "Line 2: Error reading Cube.CubeSize: CubeSize needs 12 bytes of data, found 8", [](TGLCube& c, TGLFrustrum&) { return c.CubeWidth(); }, 2},
+         "Line 2: Error reading Cube.CubeSize: CubeSize needs 12 bytes of data, found 8",
+         [](TGLCube& c, TGLFrustrum&) { return c.CubeWidth(); }, 2},
         {"frustum size of two singles", "object Frustum: TGLFrustrum\n  FrustrumSize = {0000404000000040}\nend\n",
          "Line 2: Error reading Frustum.FrustrumSize: FrustrumSize needs 16 bytes of data, found 8",
          [](TGLCube&, TGLFrustrum& f) { return f.ApexHeight(); }, 3},

@@ -279,7 +279,8 @@ TEST(SceneObjectFrame, WorldBoundingSphereReachesTheFarthestCornerUnderScaledTur
         float radius;
     };
     const Row rows[] = {
-        {"scaled (2, 1, 1) itself", {1, 1, 1, 0}, {0, 0, 1, 0}, {2, 1, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 1}, std::sqrt(1.5f)},
+        {"scaled (2, 1, 1) itself", {1, 1, 1, 0}, {0, 0, 1, 0}, {2, 1, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 1},
+         std::sqrt(1.5f)},
         {"under a parent scaled 10", {10, 10, 10, 0}, {0, 0, 1, 0}, {1, 1, 1, 0}, {0, 1, 0, 0}, {10, 0, 0, 1},
          std::sqrt(75.f)},
         // Rows (7.07, 0.71, 0) and (-7.07, 0.71, 0): the corner along their difference is
