@@ -41,7 +41,8 @@ GLenum FeedbackType(TFeedbackMode mode) {
 
 // How far from the world origin the object and its subtree reach.
 float SubtreeExtent(TGLBaseSceneObject& object) {
-    float extent = Vec4Length3(object.WorldPosition()) + object.EnclosingRadius();
+    const TVec4 sphere = object.WorldBoundingSphere();
+    float extent = Vec3Length({sphere.x, sphere.y, sphere.z}) + sphere.w;
     for (int i = 0; i < object.ChildCount(); ++i) extent = std::max(extent, SubtreeExtent(*object.Child(i)));
     return extent;
 }

@@ -67,16 +67,22 @@ struct XErrorHandling {
     }
 };
 
+Display* XDisplay::Open(int attempts) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') throw EXError("Cannot open the X display: DISPLAY is not set");
+    Display* display = nullptr;
+    for (int attempt = 0; !display && attempt < attempts; ++attempt) {
+        if (attempt) usleep(50000);
+        display = XOpenDisplay(nullptr);
+    }
+    if (!display) throw EXError(std::string("Cannot open the X display \"") + name + "\"");
+    return display;
+}
+
 Display* XDisplay::Get() {
     if (!g_display) {
-        const char* name = std::getenv("DISPLAY");
-        if (name == nullptr || *name == '\0') throw EXError("Cannot open the X display: DISPLAY is not set");
         // A server that resets after its last client left refuses connections for a moment.
-        for (int attempt = 0; !g_display && attempt < 20; ++attempt) {
-            if (attempt) usleep(50000);
-            g_display = XOpenDisplay(nullptr);
-        }
-        if (!g_display) throw EXError(std::string("Cannot open the X display \"") + name + "\"");
+        g_display = Open(20);
         InstallErrorHandler();
     }
     return g_display;

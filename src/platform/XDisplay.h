@@ -35,6 +35,9 @@ public:
     // The shared connection, opened on first use from $DISPLAY; raises EXError when no display
     // can be opened. The error handler is installed with it.
     static Display* Get();
+    // A new connection to the display named by $DISPLAY, tried attempts times 50 ms apart (none
+    // without a name); raises EXError naming the display when none opens. The caller closes it.
+    static Display* Open(int attempts);
     static bool IsOpen();
     static int Screen();
     static XWindow Root();

@@ -96,9 +96,10 @@ void TGLBaseSceneObject::RenderNode(TRenderContextInfo& rci) {
     bool drawSelf, drawChildren;
     switch (rci.CullMode) {
     case vcObjectBased: {
-        const TVec4 p = WorldPosition();
+        // The sphere in world units: a parent's scale and turn count as much as the own scale.
+        const TVec4 sphere = WorldBoundingSphere();
         drawSelf = traits_.Contains(otNeverCulled) ||
-                   !SphereOutside({p.x, p.y, p.z}, EnclosingRadius(), rci.Clip.Volume);
+                   !SphereOutside({sphere.x, sphere.y, sphere.z}, sphere.w, rci.Clip.Volume);
         drawChildren = HasChildrenList();
         break;
     }
@@ -168,14 +169,15 @@ bool TGLBaseSceneObject::MayBeUnseen() const {
 
 TVec4 TGLBaseSceneObject::WorldBoundingSphere() {
     const TMat4& world = WorldTransform();
-    // The enclosing sphere scaled by the longest axis of the world matrix, with one square root
-    // (a hair larger, so that rounding never leaves out what touches the volume).
-    float scale2 = 0;
-    for (int i = 0; i < 3; ++i)
-        scale2 = std::max(scale2, world[i].x * world[i].x + world[i].y * world[i].y + world[i].z * world[i].z);
+    // The farthest corner of the box in world space. Under a parent scaled unequally the axes of
+    // a turned child are no longer at right angles, and the longest axis alone falls short. A hair
+    // larger, so that rounding never leaves out what touches the volume.
     const TVec4 h = HalfExtentsUnscaled();
-    const float radius = std::sqrt(scale2 * (h.x * h.x + h.y * h.y + h.z * h.z)) * 1.000001f;
-    return {world[3].x, world[3].y, world[3].z, radius};
+    const TVec4 x = Vec4Scaled(world[0], h.x), y = Vec4Scaled(world[1], h.y), z = Vec4Scaled(world[2], h.z);
+    float reach2 = 0;
+    for (const TVec4& side : {Vec4Sum(x, y), Vec4Diff(x, y)})
+        reach2 = std::max({reach2, Vec4LengthSq3(Vec4Sum(side, z)), Vec4LengthSq3(Vec4Diff(side, z))});
+    return {world[3].x, world[3].y, world[3].z, std::sqrt(reach2) * 1.000001f};
 }
 
 bool TGLBaseSceneObject::Unseen(const TRenderContextInfo& rci) {

@@ -215,7 +215,8 @@ public:
     // The part of the unseen test (Unseen) that depends on the object alone: bounded geometry, no axes, may be
     // culled, in a scene.
     bool MayBeUnseen() const;
-    // The world sphere that Unseen tests: centre (x, y, z) and radius (w).
+    // The world sphere that bounds the box of HalfExtentsUnscaled under the world matrix, as
+    // culling tests it: centre (x, y, z) and radius (w).
     TVec4 WorldBoundingSphere();
     // True when the object may be drawn anywhere among its opaque siblings without changing the
     // picture (bounded geometry, an order-free material, no children, no axes); key tells equal

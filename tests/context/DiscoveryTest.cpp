@@ -5,7 +5,15 @@
 namespace vantor {
 namespace {
 
-TEST(Discovery, ParseVersion) {
+// Reading implementation info writes the process-wide capabilities: each test puts back what
+// was there before it.
+class Discovery : public ::testing::Test {
+protected:
+    void TearDown() override { GLCaps = saved_; }
+    const TGLCapabilityFlags saved_ = GLCaps;
+};
+
+TEST_F(Discovery, ParseVersion) {
     struct Row {
         const char* text;
         std::pair<int, int> version;
@@ -27,7 +35,7 @@ TEST(Discovery, ParseVersion) {
     EXPECT_EQ(ParseVersion(nullptr), std::make_pair(0, 0));
 }
 
-TEST(Discovery, HasExtensionToken) {
+TEST_F(Discovery, HasExtensionToken) {
     struct Row {
         const char* name;
         const char* extensions;
@@ -48,7 +56,7 @@ TEST(Discovery, HasExtensionToken) {
             << row.name << " in '" << row.extensions << "'";
 }
 
-TEST(Discovery, ReadImplementationInfoSetsVersionAndExtensionFlags) {
+TEST_F(Discovery, ReadImplementationInfoSetsVersionAndExtensionFlags) {
     ReadImplementationInfoFrom("2.0", "GL_ARB_multisample GL_ARB_multitexture EXT_stencil_two_side",
                                "1.3", "GLU_EXT_nurbs_tessellator GLU_EXT_object_space_tess");
     EXPECT_TRUE(GLCaps.Version_1_0 && GLCaps.Version_1_1 && GLCaps.Version_1_2 &&
@@ -74,7 +82,7 @@ TEST(Discovery, ReadImplementationInfoSetsVersionAndExtensionFlags) {
     EXPECT_FALSE(GLCaps.GLU_Version_1_2);
 }
 
-TEST(Discovery, WindowSystemFlagsComeFromTheDisplaysGLXString) {
+TEST_F(Discovery, WindowSystemFlagsComeFromTheDisplaysGLXString) {
     ReadWindowSystemInfoFrom("GLX_ARB_multisample GLX_EXT_swap_control_tear GLX_SGIX_pbuffer", 1,
                              2);
     EXPECT_TRUE(GLCaps.WS_ARB_multisample);
@@ -90,7 +98,7 @@ TEST(Discovery, WindowSystemFlagsComeFromTheDisplaysGLXString) {
                  GLCaps.WS_ATI_pixel_format_float);
 }
 
-TEST(Discovery, LibrariesLoadByNameOrNotAtAll) {
+TEST_F(Discovery, LibrariesLoadByNameOrNotAtAll) {
     UnloadOpenGLLibraries();
     EXPECT_FALSE(LoadOpenGLLibraries("libGL.so.1", "libNoSuchGLU.so.9"));
     EXPECT_FALSE(OpenGLLibrariesLoaded());

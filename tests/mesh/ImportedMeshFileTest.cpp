@@ -410,6 +410,84 @@ TEST(ImportedMeshFormats, EveryExtensionAssimpReadsIsRegistered) {
     EXPECT_EQ(FindFormatForFile("a.vtrm").FileClass, &TGLVTRMVectorFile::StaticClass());
 }
 
+namespace {
+
+// A stream of bytes that claims to end elsewhere: a file grown past the import limit, or one cut
+// short while it is read.
+class TClaimingBuffer : public std::stringbuf {
+public:
+    TClaimingBuffer(const std::string& bytes, std::uint64_t claimed)
+        : std::stringbuf(bytes, std::ios::in), claimed_(claimed) {}
+
+protected:
+    pos_type seekoff(off_type offset, std::ios::seekdir dir, std::ios::openmode which) override {
+        if (dir == std::ios::end) at_end_ = true;
+        if (at_end_ && (dir == std::ios::end || (dir == std::ios::cur && offset == 0)))
+            return pos_type(off_type(claimed_) + (dir == std::ios::end ? offset : 0));
+        return std::stringbuf::seekoff(offset, dir, which);
+    }
+    pos_type seekpos(pos_type position, std::ios::openmode which) override {
+        at_end_ = false;
+        return std::stringbuf::seekpos(position, which);
+    }
+
+private:
+    std::uint64_t claimed_;
+    bool at_end_ = false;
+};
+
+} // namespace
+
+TEST_F(ImportedMeshFileTest, FilesOverTheLimitOrEndingEarlyAreRefusedNamingTheFile) {
+    const std::string bytes = kQuadObj;
+    struct Row {
+        const char* name;
+        std::uint64_t claimed;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"one byte over the limit", kMaxImportFileBytes + 1,
+         "Cannot read quad.obj: " + std::to_string(kMaxImportFileBytes + 1) +
+             " bytes is more than the import limit of " + std::to_string(kMaxImportFileBytes)},
+        {"ends early", bytes.size() + 100, "Cannot read quad.obj: the stream ended early"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TClaimingBuffer buffer(bytes, row.claimed);
+        std::istream stream(&buffer);
+        try {
+            mesh.LoadMeshStream("quad.obj", stream);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidVectorFile& e) {
+            EXPECT_EQ(std::string(e.what()), row.error);
+        }
+    }
+    // The same bytes with their true size load.
+    TClaimingBuffer exact(bytes, bytes.size());
+    std::istream stream(&exact);
+    mesh.LoadMeshStream("quad.obj", stream);
+    EXPECT_EQ(CountsOf(mesh).triangles, 2);
+}
+
+// A material the library already has stays as it is: the model's own colours do not replace it.
+TEST_F(ImportedMeshFileTest, AMaterialTheLibraryHasIsKeptAsItIs) {
+    Write("quad.mtl", "newmtl Red\nKd 1 0 0\n");
+    const std::string path = Write("quad.obj", kQuadObj);
+    TGLMaterialLibrary library(nullptr);
+    TGLLibMaterial* own = library.Materials()->Add();
+    own->SetName("Red");
+    own->Material()->FrontProperties()->Diffuse()->SetColorVector({0, 1, 0, 1});
+    mesh.SetMaterialLibrary(&library);
+    mesh.LoadMeshFile(path);
+    EXPECT_EQ(library.Materials()->ItemByName("Red"), own);
+    const TVec4 diffuse = own->Material()->FrontProperties()->Diffuse()->Color();
+    EXPECT_EQ(diffuse.x, 0);
+    EXPECT_EQ(diffuse.y, 1);
+    EXPECT_EQ(library.Materials()->Count(), 1 + 1);  // and Assimp's default material
+    EXPECT_EQ(mesh.Meshes().Items(0)->FaceGroups().Items(0)->MaterialName(), "Red");
+    mesh.SetMaterialLibrary(nullptr);
+}
+
 TEST(ImportedMeshFormats, EachExtensionHasItsOwnClass) {
     const struct {
         const char* file;

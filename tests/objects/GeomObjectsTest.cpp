@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "math/Exceptions.h"
+#include "materials/GLMaterial.h"
 #include "objects/GLGeomObjects.h"
+#include "objects/GLObjects.h"
 #include "platform/FormReader.h"
 #include "platform/FormWriter.h"
 #include "scene/Scene.h"
@@ -260,13 +264,47 @@ TEST(Quadrics, FormRoundTrip) {
     EXPECT_EQ(WriteComponent(read.get()), text);
 }
 
-TEST(Quadrics, MalformedFrustrumSizeIsRefused) {
-    const char* text = "object Form: TComponent\n"
-                       "  object Frustum: TGLFrustrum\n"
-                       "    FrustrumSize = {0000404000000040}\n"
-                       "  end\n"
-                       "end\n";
-    EXPECT_ANY_THROW(std::unique_ptr<TComponent>(ReadComponent(text, nullptr)));
+// Binary properties of the wrong length are refused with the property's name and the form's line,
+// and the object read into keeps what it had.
+TEST(BinaryProperties, WrongLengthsAreRefusedAndChangeNothing) {
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* error;
+        std::function<float(TGLCube&, TGLFrustrum&)> value;
+        float kept;
+    };
+    const Row rows[] = {
+        {"cube size of two singles", "object Cube: TGLCube\n  CubeSize = {0000803F0000803F}\nend\n",
+         "Line 2: Error reading Cube.CubeSize: CubeSize needs 12 bytes of data, found 8",
+         [](TGLCube& c, TGLFrustrum&) { return c.CubeWidth(); }, 2},
+        {"frustum size of two singles", "object Frustum: TGLFrustrum\n  FrustrumSize = {0000404000000040}\nend\n",
+         "Line 2: Error reading Frustum.FrustrumSize: FrustrumSize needs 16 bytes of data, found 8",
+         [](TGLCube&, TGLFrustrum& f) { return f.ApexHeight(); }, 3},
+        {"colour of three singles",
+         "object Cube: TGLCube\n  Material.FrontProperties.Diffuse.Color = {0000803F0000803F0000803F}\nend\n",
+         "Line 2: Error reading Cube.Material.FrontProperties.Diffuse.Color: Color needs 16 bytes of data, found 12",
+         [](TGLCube& c, TGLFrustrum&) {
+             return dynamic_cast<TGLMaterial*>(c.Material())->FrontProperties()->Diffuse()->Color().x;
+         },
+         0.25f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TGLCube cube(nullptr);
+        cube.SetCubeWidth(2);
+        dynamic_cast<TGLMaterial*>(cube.Material())->FrontProperties()->Diffuse()->SetColorVector({0.25f, 0, 0, 1});
+        TGLFrustrum frustum(nullptr);
+        frustum.SetApexHeight(3);
+        const bool intoCube = std::string_view(row.text).starts_with("object Cube");
+        try {
+            ReadRootComponent(intoCube ? static_cast<TComponent*>(&cube) : &frustum, row.text);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_STREQ(e.what(), row.error);
+        }
+        EXPECT_EQ(row.value(cube, frustum), row.kept);
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
-// Opening the display fails with a message that names the display it tried.
+// Opening the display fails with a message that names the display it tried, whether or not the
+// process has its shared connection already.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include <X11/Xlib.h>
 
 #include "platform/XDisplay.h"
 
@@ -27,7 +30,7 @@ TEST(XDisplay, FailureNamesTheDisplayTried) {
         else
             unsetenv("DISPLAY");
         try {
-            XDisplay::Get();
+            XCloseDisplay(XDisplay::Open(1));
             ADD_FAILURE() << "no error";
         } catch (const EXError& e) {
             EXPECT_STREQ(e.what(), c.message);

@@ -270,6 +270,43 @@ TEST(SceneObjectFrame, MoveForwardAndTreeBounds) {
     EXPECT_NEAR(box.Max.y, 0.5f, 1e-6f);
 }
 
+// The radius is the reach of the farthest corner of the box (half extents 0.5), worked out by hand.
+TEST(SceneObjectFrame, WorldBoundingSphereReachesTheFarthestCornerUnderScaledTurnedParents) {
+    const float h = std::sqrt(0.5f);
+    struct Row {
+        const char* name;
+        TVec4 parentScale, parentDirection, childScale, childUp, centre;
+        float radius;
+    };
+    const Row rows[] = {
+        {"scaled (2, 1, 1) itself", {1, 1, 1, 0}, {0, 0, 1, 0}, {2, 1, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 1},
+         std::sqrt(1.5f)},
+        {"under a parent scaled 10", {10, 10, 10, 0}, {0, 0, 1, 0}, {1, 1, 1, 0}, {0, 1, 0, 0}, {10, 0, 0, 1},
+         std::sqrt(75.f)},
+        // Rows (7.07, 0.71, 0) and (-7.07, 0.71, 0): the corner along their difference is
+        // (7.07, 0, 0.5) away, farther than the longest axis times the half diagonal (6.15).
+        {"turned 45 degrees under (10, 1, 1)", {10, 1, 1, 0}, {0, 0, 1, 0}, {1, 1, 1, 0}, {-h, h, 0, 0},
+         {10, 0, 0, 1}, std::sqrt(50.25f)},
+        // The parent turned a quarter about y: world rows (0, 0, -2), (0, 1, 0), (3, 0, 0).
+        {"scaled (2, 1, 1) under a turned parent scaled (1, 1, 3)", {1, 1, 3, 0}, {1, 0, 0, 0}, {2, 1, 1, 0},
+         {0, 1, 0, 0}, {0, 0, -1, 1}, std::sqrt(3.5f)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TGLBaseSceneObject parent(nullptr);
+        parent.Scale()->SetValue(row.parentScale);
+        parent.Direction()->SetValue(row.parentDirection);
+        auto* child = new TGLBaseSceneObject(nullptr);
+        parent.AppendChild(child);
+        child->Position()->SetAsPoint(1, 0, 0);
+        child->Scale()->SetValue(row.childScale);
+        child->Up()->SetValue(row.childUp);
+        const TVec4 sphere = child->WorldBoundingSphere();
+        ExpectVec({sphere.x, sphere.y, sphere.z, 1}, row.centre.x, row.centre.y, row.centre.z, 1, 1e-5f);
+        EXPECT_NEAR(sphere.w, row.radius, row.radius * 1e-5f);
+    }
+}
+
 TEST(SceneObjectFrame, PointAndRayQueries) {
     TGLBaseSceneObject o(nullptr);
     o.Position()->SetAsPoint(0, 0, -10);

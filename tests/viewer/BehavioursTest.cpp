@@ -98,11 +98,9 @@ TEST_F(BehavioursTest, WithoutDampingSpeedsStayAndTheObjectMovesBySpeedTimesTime
     inertia->SetTurnSpeed(10);
     inertia->SetRollSpeed(-20);
     inertia->SetPitchSpeed(30);
-    double total = 0;
-    for (int i = 1; i <= 50; ++i) {
-        Step(0.01 * (i % 4 + 1));
-        total += 0.01 * (i % 4 + 1);
-    }
+    // Steps of 0.02, 0.03, 0.04, 0.01, ...: twelve rounds of 0.1, then 0.02 and 0.03.
+    for (int i = 1; i <= 50; ++i) Step(0.01 * (i % 4 + 1));
+    const double total = 1.25;
     ExpectVec(inertia->TranslationSpeed()->Value(), {1, -2, 0.5f, 0}, 0);
     const float t = static_cast<float>(total);
     ExpectVec(object->Position()->Value(), {t, -2 * t, 0.5f * t, 1}, 1e-4f);
@@ -135,23 +133,27 @@ TEST_F(BehavioursTest, ConstantDampingBringsTranslationToRestAlongItsDirection) 
     ExpectVec(object->Position()->Value(), rest, 0);
 }
 
-TEST_F(BehavioursTest, LinearDampingSpinsDownWithoutTurningRound) {
+// Under s' = -2s a speed of 90 degrees a second is 90 e^(-2t) after t seconds, and the object has
+// turned by 45 (1 - e^(-2t)) degrees; the sub-steps of a hundredth come within a few per cent.
+TEST_F(BehavioursTest, LinearDampingSpinsDownExponentiallyWithoutTurningRound) {
     auto* inertia = new TGLBInertia(&object->Behaviours());
     inertia->SetTurnSpeed(90);
     inertia->SetRollSpeed(-90);
     inertia->RotationDamping()->SetLinear(2);
-    double expected = 0, speed = 90;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 1; i <= 1000; ++i) {
         Step(0.02);
-        speed *= 0.98 * 0.98;
-        expected += speed * 0.02;
         ASSERT_GE(inertia->TurnSpeed(), 0);
         ASSERT_LE(inertia->RollSpeed(), 0);
+        if (i == 25) {
+            SCOPED_TRACE("after half a second");
+            EXPECT_NEAR(inertia->TurnSpeed(), 90 * std::exp(-1.0), 0.02 * 90 * std::exp(-1.0));
+            EXPECT_NEAR(object->TurnAngle(), 45 * (1 - std::exp(-1.0)), 0.05 * 45 * (1 - std::exp(-1.0)));
+        }
     }
+    // After 20 s: e^(-40) of the speed is left, and the turn has come to 45 degrees.
     EXPECT_NEAR(inertia->TurnSpeed(), 0, 1e-6);
-    // Close to 90 / 2 degrees; the steps are summed in single precision.
-    EXPECT_NEAR(object->TurnAngle(), expected, 1e-2);
-    EXPECT_NEAR(object->RollAngle(), -expected, 1e-2);
+    EXPECT_NEAR(object->TurnAngle(), 45, 0.05 * 45);
+    EXPECT_NEAR(object->RollAngle(), -45, 0.05 * 45);
 
     // A law that overshoots in one step stops the speed at exactly 0.
     inertia->SetPitchSpeed(-5);
@@ -189,14 +191,10 @@ TEST_F(BehavioursTest, AccelerationFeedsTheFirstInertiaOrCreatesOne) {
     auto* wind = new TGLBAcceleration(&object->Behaviours());
     wind->Acceleration()->SetAsDirection(1, 0, 0);
     inertia->TranslationSpeed()->SetValue({0, 0, 0, 0});
-    double y = 0, vy = 0, x = 0, vx = 0;
-    for (int i = 0; i < 100; ++i) {
-        Step(0.01);
-        vy -= 9.8 * 0.01;
-        y += vy * 0.01;
-        x += vx * 0.01;
-        vx += 0.01;
-    }
+    for (int i = 0; i < 100; ++i) Step(0.01);
+    // Step i moves by gravity's 9.8 i dt, and by the wind's (i - 1) dt: after n = 100 steps of
+    // dt = 0.01, y = -9.8 dt^2 n (n + 1) / 2 = -4.949 and x = dt^2 n (n - 1) / 2 = 0.495.
+    const double y = -4.949, x = 0.495;
     EXPECT_EQ(object->Behaviours().Count(), 3);
     ExpectVec(inertia->TranslationSpeed()->Value(), {1, -9.8f, 0, 0}, 1e-4f);
     EXPECT_NEAR(object->Position()->Y(), y, 1e-3);

@@ -343,21 +343,25 @@ TEST_F(DemoEndToEnd, TheMergePageShowsOneMeshThatTurnsAndAddsCubesOnEachClick) {
     const double unit = (cx - zoomed.left) / 1.05;
     auto Show = [&](double x, double y) { return At(view, cx + x * unit, cy - y * unit); };
 
-    // A press on the background picks nothing: a drag then turns nothing.
-    Xdo(Show(-2, 1.5) + " mousedown 1");
-    for (int dx = 10; dx <= 30; dx += 10) Xdo(Show(-2 - dx / unit, 1.5));
-    Xdo("mouseup 1");
-    Sleep(300);
-    EXPECT_EQ(DifferentPixels(Settled(view), near), 0);
-
-    // The first click on Button3 puts a cube at the origin, above the mesh.
+    // A press on the background picks nothing: a drag then turns nothing. The first click on
+    // Button3 then puts a unit cube at the origin, above the mesh; the demo handles the click after
+    // the drag, so once the cube shows, the drag has been handled too, and nothing beyond the cube
+    // (farther than 1.2 units from the origin) has changed.
     auto Covered = [&](const Shot& shot, double x, double y) {
         return !IsBackground(shot, shot.At(int(std::lround(cx + x * unit)), int(std::lround(cy - y * unit))));
     };
     ASSERT_FALSE(Covered(near, 0, 0.3));
+    Xdo(Show(-2, 1.5) + " mousedown 1");
+    for (int dx = 10; dx <= 30; dx += 10) Xdo(Show(-2 - dx / unit, 1.5));
+    Xdo("mouseup 1");
     Xdo(At(add_cube_, 60, 26) + " click 1");
     Shot oneCube = Settled(view, &near);
     EXPECT_TRUE(Covered(oneCube, 0, 0.3));
+    int changedBeyondTheCube = 0;
+    for (int y = 0; y < near.height; ++y)
+        for (int x = 0; x < near.width; ++x)
+            changedBeyondTheCube += std::hypot(x - cx, y - cy) > 1.2 * unit && !(near.At(x, y) == oneCube.At(x, y));
+    EXPECT_EQ(changedBeyondTheCube, 0);
     // It slides up with a middle drag; the next click puts another one at the origin.
     Xdo(Show(0, 0.3) + " mousedown 2");
     for (int step = 1; step <= 4; ++step) Xdo(Show(0, 0.3 + 0.5 * step));

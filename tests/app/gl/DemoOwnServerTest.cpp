@@ -6,6 +6,7 @@
 #include "support/XWindowSearch.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -100,7 +101,22 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return WindowViewable(display_, form_); }, 10000));
         viewer_ = FindWindowBySize(display_, form_, 773, 521);
         ASSERT_NE(viewer_, 0u);
-        Sleep(300);  // the cadencer of the first page turns its camera meanwhile
+        // The program is in its loop once the cadencer of the first page turns its camera.
+        const std::string first = ViewerPixels();
+        ASSERT_TRUE(WaitFor([&] { return ViewerPixels() != first; }, 30000)) << "the first page stands still";
+    }
+
+    // What the screen shows of the first page's viewer.
+    std::string ViewerPixels() {
+        int x = 0, y = 0;
+        Window child = 0;
+        const Window root = DefaultRootWindow(display_);
+        XTranslateCoordinates(display_, viewer_, root, 0, 0, &x, &y, &child);
+        XImage* image = XGetImage(display_, root, x, y, 773, 521, AllPlanes, ZPixmap);
+        if (image == nullptr) return std::string();
+        std::string bytes(image->data, std::size_t(image->bytes_per_line) * image->height);
+        XDestroyImage(image);
+        return bytes;
     }
 
     void TearDown() override {
@@ -149,7 +165,13 @@ protected:
 TEST_F(DemoOwnServer, WindowsDestroyedByAnotherClient) {
     XDestroyWindow(display_, viewer_);
     XSync(display_, False);
-    Sleep(500);
+    // The demo hears of the destruction before the key that follows: once the key has shown the
+    // second page, the demo has gone on without the window.
+    const std::string key = "DISPLAY=" + display_name_ + " xdotool key ctrl+Tab";
+    ASSERT_EQ(std::system(key.c_str()), 0) << key;
+    const Window second = FindWindowBySize(display_, form_, 633, 501);
+    ASSERT_NE(second, 0u);
+    ASSERT_TRUE(WaitFor([&] { return !Running() || WindowViewable(display_, second); }, 30000));
     ASSERT_TRUE(Running()) << DemoErrors();
     XDestroyWindow(display_, form_);
     XSync(display_, False);

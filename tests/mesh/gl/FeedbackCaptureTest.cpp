@@ -190,6 +190,9 @@ TEST_F(FeedbackCapture, ScaleFollowsTheFurthestReachOfAnySubtree) {
              AddReach(AddReach(f, {0.5f, 0, 0}, 0.5f), {3, 0, 0}, 0.5f);
          },
          4.00001f},
+        // At 2 under a parent scaled 10: the child reaches 5 in world units, not 0.5.
+        {"child of a scaled parent", [&](TGLFeedback* f) { AddReach(AddReach(f, {0, 0, 0}, 5), {0.2f, 0, 0}, 0.5f); },
+         7.00001f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -197,7 +200,7 @@ TEST_F(FeedbackCapture, ScaleFollowsTheFurthestReachOfAnySubtree) {
         row.build(feedback);
         feedback->SetActive(true);
         rig.Render();
-        EXPECT_FLOAT_EQ(feedback->CaptureScale(), row.scale);
+        EXPECT_NEAR(feedback->CaptureScale(), row.scale, row.scale * 1e-6f);
         delete feedback;
     }
 }

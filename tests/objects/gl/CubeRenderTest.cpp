@@ -369,5 +369,42 @@ TEST_F(CubeRenderTest, AnAmalgamatedDummyCubeKeepsItsPictureUntilInvalidated) {
     EXPECT_EQ(rig.Render().Pixels, before.Pixels);
 }
 
+// A cube of which only an edge or a corner enters the view, under a dummy cube scaled 10 (turned
+// 45 degrees under unequal scales in the second row, which shears its box), shows the same pixels
+// in every culling mode, also once the scene stands still and the parent keeps its children's
+// spheres (15 siblings far out of view make it keep them).
+TEST_F(CubeRenderTest, CubesUnderScaledParentsShowTheSameInEveryCullingMode) {
+    const float h = std::sqrt(0.5f);
+    struct Row {
+        const char* name;
+        TVec4 parentScale;
+        float x;
+        TVec4 up;
+    };
+    const Row rows[] = {
+        {"edge under a parent scaled 10", {10, 10, 10, 0}, 0.6f, {0, 1, 0, 0}},
+        {"corner of a turned cube under unequal scales", {10, 2, 1, 0}, 0.82f, {-h, h, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TSceneRig rig;
+        rig.Camera().Position()->SetAsPoint(0, 0, 20);
+        auto* parent = rig.Add<TGLDummyCube>();
+        parent->Scale()->SetValue(row.parentScale);
+        AddColouredCube(rig, kRed, row.x, parent)->Up()->SetValue(row.up);
+        for (int i = 0; i < 15; ++i) AddColouredCube(rig, kBlue, 0, parent)->Position()->SetAsPoint(0, 10, float(i));
+        int shown = -1;
+        for (TGLVisibilityCulling mode : {vcNone, vcObjectBased, vcHierarchical}) {
+            rig.Scene().SetVisibilityCulling(mode);
+            for (int frame = 0; frame < 3; ++frame) {
+                const int pixels = CountDiffering(rig.Render(), ViewerBackground());
+                if (shown < 0) shown = pixels;
+                EXPECT_EQ(pixels, shown) << "mode " << int(mode) << ", frame " << frame;
+            }
+        }
+        EXPECT_GT(shown, 0);
+    }
+}
+
 } // namespace
 } // namespace vantor::test

@@ -102,15 +102,18 @@ TEST_F(FrameTest, SceneLightsFillTheirSlotsAndTheRestAreOff) {
 
     TVec4 got;
     glGetLightfv(GL_LIGHT1, GL_POSITION, &got.x);
-    const TVec4 shine = Vec4MulMat({0, 0, -1, 0}, parallel->WorldTransform());
-    EXPECT_NEAR(got.x, shine.x, 1e-5);
-    EXPECT_NEAR(got.z, shine.z, 1e-5);
-    EXPECT_NEAR(std::fabs(got.x), 1, 1e-5);  // turned with its parent
+    // The parent's direction turned from +Z to +X (its right axis to -Z): the light's own
+    // (0, 0, -1) becomes (-1, 0, 0).
+    EXPECT_NEAR(got.x, -1, 1e-5);
+    EXPECT_NEAR(got.y, 0, 1e-5);
+    EXPECT_NEAR(got.z, 0, 1e-5);
     EXPECT_EQ(got.w, 0);
+    // (0, 2, 0) in the parent's frame; a turn about Y keeps the height.
     glGetLightfv(GL_LIGHT2, GL_POSITION, &got.x);
-    const TVec4 at = Vec4MulMat({0, 2, 0, 1}, parent->WorldTransform());
-    EXPECT_NEAR(got.x, at.x, 1e-5);
-    EXPECT_NEAR(got.y, at.y, 1e-5);
+    EXPECT_NEAR(got.x, 3, 1e-5);
+    EXPECT_NEAR(got.y, 2, 1e-5);
+    EXPECT_NEAR(got.z, 0, 1e-5);
+    EXPECT_EQ(got.w, 1);
     float cutOff = 0;
     glGetLightfv(GL_LIGHT2, GL_SPOT_CUTOFF, &cutOff);
     EXPECT_EQ(cutOff, 30);

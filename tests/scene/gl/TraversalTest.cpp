@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,46 @@ TEST_F(TraversalTest, HierarchicalCullingSkipsAWholeSubtreeOutOfView) {
     Add("near");
     rig.Scene().SetVisibilityCulling(vcHierarchical);
     EXPECT_EQ(Frame(), (Log{"near"}));
+}
+
+// Each child's box under a parent at the origin, worked out in world space by hand; the view at
+// z = 0 reaches 1.69 to each side (1.65 at z = 0.5). Both modes test a sphere around the box.
+TEST_F(TraversalTest, CullingMeasuresChildrenInWorldUnitsUnderScaledAndTurnedParents) {
+    const float h = std::sqrt(0.5f);
+    const TVec4 one{1, 1, 1, 0}, upright{0, 1, 0, 0};
+    struct Row {
+        const char* name;
+        TVec4 parentScale, parentUp, childPosition, childScale, childUp;
+        bool drawn;
+    };
+    const Row rows[] = {
+        // x from 1 to 11: its own scale alone would put it at 6 +- 0.87, out of view.
+        {"edge under a parent scaled 10", {10, 10, 10, 0}, upright, {0.6f, 0, 0, 1}, one, upright, true},
+        // Turned 45 degrees under (10, 2, 1): a box sheared into a rhombus whose corner reaches
+        // from 8.2 to 1.13; the longest axis times the half diagonal (6.25) falls short.
+        {"corner of a turned child under unequal scales", {10, 2, 1, 0}, upright, {0.82f, 0, 0, 1}, one, {-h, h, 0, 0},
+         true},
+        // The parent (scaled (2, 1, 1), turned a quarter about z) takes its child's y axis to the
+        // world's -x: the child's own scale 4 spans x -7 to -3, a sphere of 2.29 around (-5, 0, 0)
+        // out of view (counted twice, 8.08 would reach into it).
+        {"scaled itself under a turned parent", {2, 1, 1, 0}, {-1, 0, 0, 0}, {0, 5, 0, 1}, {1, 4, 1, 0}, upright,
+         false},
+    };
+    for (TGLVisibilityCulling mode : {vcObjectBased, vcHierarchical}) {
+        rig.Scene().SetVisibilityCulling(mode);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (mode == vcObjectBased ? ", object-based" : ", hierarchical"));
+            auto* parent = Add("parent");
+            parent->Scale()->SetValue(row.parentScale);
+            parent->Up()->SetValue(row.parentUp);
+            auto* child = Add("child", parent);
+            child->Position()->SetValue(row.childPosition);
+            child->Scale()->SetValue(row.childScale);
+            child->Up()->SetValue(row.childUp);
+            EXPECT_EQ(Frame(), row.drawn ? Log({"parent", "child"}) : Log({"parent"}));
+            delete parent;
+        }
+    }
 }
 
 TEST_F(TraversalTest, ListsCompileOnceAfterEachGeometryChange) {

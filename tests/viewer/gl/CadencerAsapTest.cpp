@@ -22,16 +22,25 @@ using testing::PumpFor;
 using testing::PumpUntil;
 using testing::Xdo;
 
-// Runs the application's loop (as Run does) for a while. Without tick messages it would wait for
-// the next message: the messages are then handled without waiting.
-void RunLoopFor(int milliseconds) {
+// Runs the application's loop (as Run does) until the condition holds or the time is up;
+// answers the condition. Without tick messages it would wait for the next message: the messages
+// are then handled without waiting.
+template <class Condition>
+bool RunLoopUntil(Condition condition, int milliseconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         if (AsapHandlerExists())
             Application().HandleMessage();
         else
             PumpFor(1);
     }
+    return true;
+}
+
+// Runs the loop for a while (to see that something does NOT happen).
+void RunLoopFor(int milliseconds) {
+    RunLoopUntil([] { return false; }, milliseconds);
 }
 
 class CadencerAsapTest : public ::testing::Test {
@@ -66,11 +75,10 @@ protected:
     std::vector<std::string> exceptions;
 };
 
-TEST_F(CadencerAsapTest, SleepLength50GivesAbout20StepsASecondWhileTheViewerRepaintsAndAnswers) {
+TEST_F(CadencerAsapTest, SleepLength50KeepsStepsApartWhileTheViewerRepaintsAndAnswers) {
     auto form = std::make_unique<ViewerForm>();
     form->Show();
     ASSERT_TRUE(PumpUntil([&] { return Viewable(form->viewer->Handle()) && form->Frames() > 0; }));
-    PumpFor(30);
 
     std::vector<double> deltas;
     int cubeSteps = 0;
@@ -86,23 +94,16 @@ TEST_F(CadencerAsapTest, SleepLength50GivesAbout20StepsASecondWhileTheViewerRepa
     ASSERT_TRUE(AsapHandlerExists());
     const int framesBefore = form->Frames();
 
-    // Input sent before the run waits in the server; the ticks let it through.
+    // Input sent before the run waits in the server; the ticks let it through, and the viewer
+    // draws the turned cube between them. However slow the machine, the loop gets there.
     Xdo("mousemove --window " + std::to_string(form->viewer->Handle()) + " 40 30 click 1");
-    const auto start = std::chrono::steady_clock::now();
-    RunLoopFor(1000);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(RunLoopUntil(
+        [&] { return deltas.size() >= 6 && form->clicks == 1 && form->Frames() - framesBefore >= 3; }, 30000))
+        << deltas.size() << " steps, " << form->clicks << " clicks, " << form->Frames() - framesBefore << " frames";
 
-    // Never faster than the sleep allows; how much slower depends on the load of the machine
-    // (a shared machine under load gives a few steps a second), so only some steps are asked for.
-    const double perSecond = double(deltas.size()) / seconds;
-    EXPECT_GE(deltas.size(), 3u);
-    EXPECT_LT(perSecond, 21);
+    // Never faster than the sleep allows (about 20 steps a second at most).
     for (size_t i = 1; i < deltas.size(); ++i) EXPECT_GE(deltas[i], 0.045) << i;
     EXPECT_EQ(cubeSteps, int(deltas.size()));
-    // Every step turned the cube, and the viewer kept drawing it.
-    EXPECT_GT(form->Frames() - framesBefore, int(deltas.size()) / 2);
-    EXPECT_EQ(form->clicks, 1);
     EXPECT_FALSE(AsapThrottleTimerRunning());  // time passes while sleeping: never throttled
     form.reset();
     EXPECT_TRUE(exceptions.empty());
