@@ -34,6 +34,9 @@ constexpr std::size_t kCompiledPerPass = 8192;
 // Changes noted one by one before the whole list counts as changed.
 constexpr std::size_t kChangesNoted = 1024;
 
+// Empties a vector and gives its storage back.
+template <class V> void Release(V& v) { V().swap(v); }
+
 bool BoxesOverlap(const TRunEntry& a, const TRunEntry& b) {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
            a.min.z <= b.max.z && b.min.z <= a.max.z;
@@ -173,7 +176,8 @@ void TChildCache::ChildRemoved(TGLBaseSceneObject* child) {
 void TChildCache::Rearranged() {
     ++version_;
     spheres_valid_ = false;
-    sphere_changes_.clear();
+    Release(spheres_);
+    Release(sphere_changes_);
     DropRuns();
     calm_ = false;
 }
@@ -242,11 +246,12 @@ void TChildCache::DropRuns() {
     for (const std::unique_ptr<TChunk>& chunk : chunks_)
         for (const TRunEntry& member : chunk->members) member.object->batch_slot_ = -1;
     for (const TLoose& loose : loose_) loose.child->batch_slot_ = -1;
-    chunks_.clear();
-    runs_.clear();
-    loose_.clear();
-    slots_.clear();
-    run_changes_.clear();
+    // The storage goes too: a list that is freed or worked out again needs none of it.
+    Release(chunks_);
+    Release(runs_);
+    Release(loose_);
+    Release(slots_);
+    Release(run_changes_);
     runs_built_ = false;
 }
 
