@@ -177,6 +177,7 @@ void TChildCache::Rearranged() {
     ++version_;
     spheres_valid_ = false;
     Release(spheres_);
+    Release(sphere_blocks_);
     Release(sphere_changes_);
     DropRuns();
     calm_ = false;
@@ -198,14 +199,38 @@ const std::vector<TVec4>& TChildCache::Spheres(TChildren children) {
                    : TVec4{0, 0, 0, -1};
     };
     if (spheres_valid_ && spheres_.size() == children.size()) {
-        for (TGLBaseSceneObject* child : sphere_changes_) spheres_[std::size_t(child->IndexInParent())] = sphereOf(child);
+        for (TGLBaseSceneObject* child : sphere_changes_) {
+            const auto i = std::size_t(child->IndexInParent());
+            spheres_[i] = sphereOf(child);
+            sphere_blocks_[i / kSphereBlock].w = -2;
+        }
+        for (std::size_t b = 0; b < sphere_blocks_.size(); ++b)
+            if (sphere_blocks_[b].w == -2) SphereBlock(b);
     } else {
         spheres_.resize(children.size());
         for (std::size_t i = 0; i < children.size(); ++i) spheres_[i] = sphereOf(children[i]);
+        sphere_blocks_.resize((children.size() + kSphereBlock - 1) / kSphereBlock);
+        for (std::size_t b = 0; b < sphere_blocks_.size(); ++b) SphereBlock(b);
         spheres_valid_ = true;
     }
     sphere_changes_.clear();
     return spheres_;
+}
+
+void TChildCache::SphereBlock(std::size_t block) {
+    const std::size_t begin = block * kSphereBlock, end = std::min(begin + kSphereBlock, spheres_.size());
+    TAabb box{{spheres_[begin].x, spheres_[begin].y, spheres_[begin].z}, {}};
+    box.Max = box.Min;
+    for (std::size_t i = begin; i < end; ++i) {
+        const TVec4& s = spheres_[i];
+        if (s.w < 0) {
+            sphere_blocks_[block] = {0, 0, 0, -1};
+            return;
+        }
+        AabbUnion(box, {{s.x - s.w, s.y - s.w, s.z - s.w}, {s.x + s.w, s.y + s.w, s.z + s.w}});
+    }
+    const TVec3 centre = Vec3Scaled(Vec3Sum(box.Min, box.Max), 0.5f);
+    sphere_blocks_[block] = {centre.x, centre.y, centre.z, Vec3Distance(box.Min, box.Max) * 0.5f * 1.000001f};
 }
 
 // ---- Runs ------------------------------------------------------------------------------------

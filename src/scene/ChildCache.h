@@ -66,6 +66,10 @@ public:
     // The world spheres of the children that a pass may step over when out of view (visible,
     // childless, MayBeUnseen, in the parent's scene); radius -1 for the others.
     const std::vector<TVec4>& Spheres(TChildren children);
+    // After Spheres: for each block of kSphereBlock children in list order, a sphere around the
+    // spheres of the block; radius -1 when one of them has none.
+    static constexpr std::size_t kSphereBlock = 64;
+    const std::vector<TVec4>& SphereBlocks() const { return sphere_blocks_; }
 
     // ---- Render passes drawing runs ----
     // Brings the chunks up to date for a render pass; false when they cannot serve it (the pass
@@ -107,7 +111,8 @@ private:
     TGLBaseSceneObject& parent_;
     std::uint64_t version_ = 0;
     // Spheres, and the children changed since they were worked out.
-    std::vector<TVec4> spheres_;
+    std::vector<TVec4> spheres_, sphere_blocks_;
+    void SphereBlock(std::size_t block);
     bool spheres_valid_ = false;
     std::vector<TGLBaseSceneObject*> sphere_changes_;
     // Runs: chunks, the chunk drawing each child (by index, -1 for none), the children out of

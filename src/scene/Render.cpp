@@ -476,9 +476,20 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
         spheres = &ChildCache().Spheres(list);
         version = child_cache_->Version();
     }
+    // The block of children last tested as a whole, and whether it lies out of view.
+    std::size_t block = std::size_t(-1);
+    bool blockOutside = false;
     // Whether child i is left out of this pass: not visible, or passed over.
     auto skipped = [&](int i) {
         if (spheres && child_cache_->Version() != version) spheres = nullptr;
+        if (spheres) {
+            if (const std::size_t b = std::size_t(i) / TChildCache::kSphereBlock; b != block) {
+                block = b;
+                const TVec4& s = child_cache_->SphereBlocks()[b];
+                blockOutside = s.w >= 0 && SphereOutside({s.x, s.y, s.z}, s.w, rci.Clip.Volume);
+            }
+            if (blockOutside) return true;
+        }
         if (spheres && (*spheres)[std::size_t(i)].w >= 0) {
             const TVec4& s = (*spheres)[std::size_t(i)];
             return SphereOutside({s.x, s.y, s.z}, s.w, rci.Clip.Volume);
