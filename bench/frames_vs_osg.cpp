@@ -451,14 +451,18 @@ void RawFrame(benchmark::State& state) {
         [](TFixture& f) { f.raw.Frame(); });
 }
 
+// Picks, after one untimed: the first pick in a context compiles what selection needs, and the
+// library would take the count of iterations from a first one that long.
 void VantorPick(benchmark::State& state) {
     TFixture& f = FixtureFor(int(state.range(0)));
     TVantorBuffer& buffer = f.vantor.Buffer();
+    benchmark::DoNotOptimize(buffer.ObjectAtPoint(kPickX, kPickY));
     for (auto _ : state) benchmark::DoNotOptimize(buffer.ObjectAtPoint(kPickX, kPickY));
 }
 
 void OsgPick(benchmark::State& state) {
     TFixture& f = FixtureFor(int(state.range(0)));
+    benchmark::DoNotOptimize(f.osg.Pick(kPickX, kPickY));
     for (auto _ : state) benchmark::DoNotOptimize(f.osg.Pick(kPickX, kPickY));
 }
 

@@ -435,8 +435,9 @@ void TChildCache::CompileStill(std::uint32_t routing) {
     std::size_t budget = kCompiledPerPass;
     for (const std::unique_ptr<TChunk>& chunk : chunks_) {
         if (chunk->built || chunk->unbatchable || chunk->members.size() < kBatchFrom) continue;
-        if (++chunk->still < kStillPasses || budget < chunk->members.size()) continue;
-        budget -= chunk->members.size();
+        // A chunk larger than a pass's share is compiled alone.
+        if (++chunk->still < kStillPasses || (budget < chunk->members.size() && budget < kCompiledPerPass)) continue;
+        budget -= std::min(budget, chunk->members.size());
         if (Compile(*chunk)) {
             chunk->built = true;
             SetBatched(*chunk, true);

@@ -299,6 +299,22 @@ TEST_F(OpaqueBatchTest, EveryParentKeepsItsBatches) {
     EXPECT_EQ(vertexCalls, 0);
 }
 
+// A run whose states overlap is one chunk in list order, however long: more objects than a pass
+// compiles at once are compiled in a pass of their own.
+TEST_F(OpaqueBatchTest, ALongRunInListOrderIsCompiledToo) {
+    TSceneRig rig(64, 64);
+    rig.Camera().Position()->SetAsPoint(0, 0, 30);
+    for (int i = 0; i < 9000; ++i) {
+        auto* cube = rig.Add<TGLCube>();
+        cube->Position()->SetAsPoint(float(i % 7) * 0.3f, float(i % 5) * 0.3f, 0);
+        Colour(cube, i < 4500 ? kRed : kBlue);
+    }
+    for (int frame = 0; frame < 4; ++frame) rig.Render();
+    listCalls = 0;
+    rig.Render();
+    EXPECT_EQ(listCalls, 2);
+}
+
 // A class derived from the cube that draws its own geometry is drawn with it, never from the
 // quads of a plain cube, in every frame.
 TEST_F(OpaqueBatchTest, ADerivedCubeIsDrawnWithItsOwnGeometry) {
