@@ -2,9 +2,12 @@
 // a grid of lit cubes in 4 colours), by OpenSceneGraph (one shared cube geometry under one
 // transform per cube and 4 shared material state sets, its default culling, its own pbuffer) and
 // by a raw loop (one display list per cube, push/multiply/pop, glMaterial when the colour
-// changes). The repetitions of all benchmarks are interleaved; the summary prints the median time
-// of each with its spread, the ratios of the medians, and checks that the pictures agree (RMSE of
-// Vantor against OpenSceneGraph under 1 %) and that both pick the same cube at the same pixel.
+// changes). Each is timed with four kinds of change between frames: nothing; one cube turns a
+// degree; every hundredth cube turns a degree; the camera slides (the changes go back and forth
+// between two states, made through each one's own interface). The repetitions of all benchmarks
+// are interleaved; the summary prints the median time of each with its spread, the ratios of the
+// medians, and checks that the pictures agree in every kind (RMSE of Vantor against
+// OpenSceneGraph under 1 %) and that both pick the same cube at the same pixel.
 //
 // Run under Xvfb: xvfb-run -a build/release/bench/bench_frames_vs_osg
 // The software rasteriser draws on the calling thread (LP_NUM_THREADS=0) unless the environment
@@ -55,6 +58,13 @@ constexpr TVec4 kColors[4] = {
 constexpr TVec4 kLightPosition{5, 1, 40, 1};
 // The pixel picked (window pixels, y downwards): the centre of the middle cube.
 constexpr int kPickX = kSize / 2, kPickY = kSize / 2;
+constexpr int kPickSizes[] = {1000, 10000};
+
+// What changes between two frames.
+enum TChangeKind { kNothing, kOneTurns, kHundredthTurn, kCameraSlides, kKinds };
+constexpr const char* kKindNames[kKinds] = {"nothing", "one turns", "1 % turn", "camera slides"};
+constexpr float kSlide = 0.5f;  // how far the camera slides, in cube spacings
+constexpr int kWarmUpFrames = 16;
 
 // ---- Vantor --------------------------------------------------------------------------------------
 
@@ -89,9 +99,21 @@ struct TVantorGrid {
         viewer->SetWidth(kSize);
         viewer->SetHeight(kSize);
         viewer->SetCamera(camera);
-        viewer->Render();  // creates the context and compiles what it compiles
+        cameraAt = camera->Position()->Value();
+        for (int state = 1; state >= 0; --state) {
+            camera->Position()->SetAsPoint(cameraAt.x + kSlide * float(state), cameraAt.y, cameraAt.z);
+            viewer->Render();  // creates the context and compiles what it compiles
+            views[state] = Buffer().ViewTransform();
+        }
         // Waits for the pixels inside the frame, with the context current, as the others do.
         viewer->PostRender = [](TObject*) { glFinish(); };
+    }
+    // Puts the scene into state 0 or 1 of a kind of change; turning are the cubes that turn.
+    void Apply(TChangeKind kind, int state, const std::vector<int>& turning) {
+        if (kind == kCameraSlides)
+            camera->Position()->SetAsPoint(cameraAt.x + kSlide * float(state), cameraAt.y, cameraAt.z);
+        else
+            for (int i : turning) cubes[std::size_t(i)]->SetTurnAngle(float(i % 90 + state));
     }
     ~TVantorGrid() {
         delete viewer;
@@ -109,6 +131,38 @@ struct TVantorGrid {
     TGLCamera* camera;
     TGLMemoryViewer* viewer;
     std::vector<TGLCube*> cubes;
+    TVec4 cameraAt;
+    TMat4 views[2];
+};
+
+// The cubes that turn in a kind of change among n: none, the middle one, every hundredth.
+std::vector<int> Turning(TChangeKind kind, int n) {
+    std::vector<int> turning;
+    if (kind == kOneTurns) turning.push_back(n / 2);
+    if (kind == kHundredthTurn)
+        for (int i = 0; i < n; i += 100) turning.push_back(i);
+    return turning;
+}
+
+// The local matrices of the turning cubes of each kind in its two states, and the two views,
+// for the engines other than Vantor.
+struct TStates {
+    explicit TStates(TVantorGrid& grid) {
+        const int n = int(grid.cubes.size());
+        for (int k = 0; k < kKinds; ++k) {
+            const auto kind = TChangeKind(k);
+            turning[k] = Turning(kind, n);
+            for (int state = 1; state >= 0; --state) {
+                grid.Apply(kind, state, turning[k]);
+                for (int i : turning[k]) matrices[k][state].push_back(grid.cubes[std::size_t(i)]->LocalTransform());
+            }
+        }
+        views[0] = grid.views[0];
+        views[1] = grid.views[1];
+    }
+    std::vector<int> turning[kKinds];
+    std::vector<TMat4> matrices[kKinds][2];
+    TMat4 views[2];
 };
 
 // ---- Raw loop ------------------------------------------------------------------------------------
@@ -126,7 +180,14 @@ struct TRawGrid {
             glEndList();
             matrices.push_back(grid.cubes[i]->LocalTransform());
         }
+        view = grid.views[0];
         grid.Context().ReleaseCurrent();
+    }
+    void Apply(TChangeKind kind, int state, const TStates& states) {
+        if (kind == kCameraSlides) view = states.views[state];
+        const auto& turning = states.turning[kind];
+        for (std::size_t k = 0; k < turning.size(); ++k)
+            matrices[std::size_t(turning[k])] = states.matrices[kind][state][k];
     }
     ~TRawGrid() {
         grid.Context().MakeCurrent();
@@ -149,7 +210,7 @@ struct TRawGrid {
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(buffer.ProjectionTransform().data());
         glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(buffer.ViewTransform().data());
+        glLoadMatrixf(view.data());
         glEnable(GL_LIGHT0);
         glLightfv(GL_LIGHT0, GL_POSITION, &kLightPosition.x);
         glLightfv(GL_LIGHT0, GL_DIFFUSE, &white.x);
@@ -174,6 +235,7 @@ struct TRawGrid {
     TVantorGrid& grid;
     GLuint first = 0;
     std::vector<TMat4> matrices;
+    TMat4 view;
 };
 
 // ---- OpenSceneGraph ------------------------------------------------------------------------------
@@ -276,6 +338,7 @@ struct TOsgGrid {
             transform->addChild(geode);
             root->addChild(transform);
             index[transform] = int(i);
+            transforms.push_back(transform);
         }
 
         viewer.setThreadingModel(osgViewer::Viewer::SingleThreaded);
@@ -290,7 +353,7 @@ struct TOsgGrid {
         camera->setClearColor(ToOsg(bg));
         camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
         camera->setProjectionMatrix(osg::Matrixd(osg::Matrixf(grid.Buffer().ProjectionTransform().data())));
-        camera->setViewMatrix(osg::Matrixd(osg::Matrixf(grid.Buffer().ViewTransform().data())));
+        camera->setViewMatrix(osg::Matrixd(osg::Matrixf(grid.views[0].data())));
         finish = new TFinishAndRead;
         camera->setFinalDrawCallback(finish.get());
         viewer.realize();
@@ -311,16 +374,31 @@ struct TOsgGrid {
         return -1;
     }
 
+    void Apply(TChangeKind kind, int state, const TStates& states) {
+        if (kind == kCameraSlides) viewer.getCamera()->setViewMatrix(osg::Matrixd(osg::Matrixf(states.views[state].data())));
+        const auto& turning = states.turning[kind];
+        for (std::size_t k = 0; k < turning.size(); ++k)
+            transforms[std::size_t(turning[k])]->setMatrix(osg::Matrixf(states.matrices[kind][state][k].data()));
+    }
+
     osgViewer::Viewer viewer;
     osg::ref_ptr<TFinishAndRead> finish;
     std::map<const osg::Node*, int> index;
+    std::vector<osg::MatrixTransform*> transforms;
 };
 
 // ---- Fixtures, kept for the whole run ------------------------------------------------------------
 
 struct TFixture {
-    explicit TFixture(int n) : vantor(n), raw(vantor), osg(vantor) {}
+    explicit TFixture(int n) : vantor(n), states(vantor), raw(vantor), osg(vantor) {}
+    // Puts all three into state 0 or 1 of a kind of change.
+    void Apply(TChangeKind kind, int state) {
+        vantor.Apply(kind, state, states.turning[kind]);
+        raw.Apply(kind, state, states);
+        osg.Apply(kind, state, states);
+    }
     TVantorGrid vantor;
+    TStates states;
     TRawGrid raw;
     TOsgGrid osg;
 };
@@ -336,41 +414,70 @@ TFixture& FixtureFor(int n) {
     return *fixture;
 }
 
+// Frames of one engine with a change of the kind (range 0) made through apply before each, over
+// n cubes (range 1); the scene is back in state 0 at the end. A few frames first, untimed, so
+// that what the frames before left (objects that changed going back into their batches) has
+// settled: the times are those of a scene that keeps changing so.
+template <class Apply, class Draw> void Frames(benchmark::State& state, Apply apply, Draw draw) {
+    TFixture& f = FixtureFor(int(state.range(1)));
+    const auto kind = TChangeKind(state.range(0));
+    int flip = 0;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        if (kind != kNothing) apply(f, kind, flip ^= 1);
+        draw(f);
+    }
+    for (auto _ : state) {
+        if (kind != kNothing) apply(f, kind, flip ^= 1);
+        draw(f);
+    }
+    if (flip) apply(f, kind, 0);
+}
+
 void VantorFrame(benchmark::State& state) {
-    TFixture& f = FixtureFor(int(state.range(0)));
-    for (auto _ : state) f.vantor.viewer->Render();
+    Frames(
+        state, [](TFixture& f, TChangeKind kind, int s) { f.vantor.Apply(kind, s, f.states.turning[kind]); },
+        [](TFixture& f) { f.vantor.viewer->Render(); });
 }
 
 void OsgFrame(benchmark::State& state) {
-    TFixture& f = FixtureFor(int(state.range(0)));
-    for (auto _ : state) f.osg.viewer.frame();
+    Frames(
+        state, [](TFixture& f, TChangeKind kind, int s) { f.osg.Apply(kind, s, f.states); },
+        [](TFixture& f) { f.osg.viewer.frame(); });
 }
 
 void RawFrame(benchmark::State& state) {
-    TFixture& f = FixtureFor(int(state.range(0)));
-    for (auto _ : state) f.raw.Frame();
+    Frames(
+        state, [](TFixture& f, TChangeKind kind, int s) { f.raw.Apply(kind, s, f.states); },
+        [](TFixture& f) { f.raw.Frame(); });
 }
 
+// Picks, after one untimed: the first pick in a context compiles what selection needs, and the
+// library would take the count of iterations from a first one that long.
 void VantorPick(benchmark::State& state) {
     TFixture& f = FixtureFor(int(state.range(0)));
     TVantorBuffer& buffer = f.vantor.Buffer();
+    benchmark::DoNotOptimize(buffer.ObjectAtPoint(kPickX, kPickY));
     for (auto _ : state) benchmark::DoNotOptimize(buffer.ObjectAtPoint(kPickX, kPickY));
 }
 
 void OsgPick(benchmark::State& state) {
     TFixture& f = FixtureFor(int(state.range(0)));
+    benchmark::DoNotOptimize(f.osg.Pick(kPickX, kPickY));
     for (auto _ : state) benchmark::DoNotOptimize(f.osg.Pick(kPickX, kPickY));
 }
 
 void Register() {
     for (auto [name, function] : {std::pair{"VantorFrame", &VantorFrame}, {"OsgFrame", &OsgFrame},
-                                  {"RawFrame", &RawFrame}, {"VantorPick", &VantorPick},
-                                  {"OsgPick", &OsgPick}})
-        for (int n : kSizes)
-            benchmark::RegisterBenchmark(name, function)
-                ->Arg(n)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+                                  {"RawFrame", &RawFrame}})
+        for (int kind = 0; kind < kKinds; ++kind)
+            for (int n : kSizes)
+                benchmark::RegisterBenchmark(name, function)
+                    ->Args({kind, n})
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+    for (auto [name, function] : {std::pair{"VantorPick", &VantorPick}, {"OsgPick", &OsgPick}})
+        for (int n : kPickSizes)
+            benchmark::RegisterBenchmark(name, function)->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 // ---- Summary -------------------------------------------------------------------------------------
@@ -456,42 +563,47 @@ bool PrintSummary(const TRepetitionReporter& reporter, const std::string& pictur
         return s.median;
     };
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\nFrames, ms (median, spread of the repetitions): Vantor, OSG, raw; ratios of medians\n");
-    std::printf("%8s %27s %27s %27s %8s %8s %8s %8s\n", "cubes", "Vantor", "OSG", "raw", "V/OSG",
+    std::printf("\nFrames, ms (median, spread of the repetitions): Vantor, OSG, raw; ratios of medians;\n"
+                "RMSE of Vantor's picture against OSG's with the change made\n");
+    std::printf("%14s %8s %27s %27s %27s %8s %8s %8s %8s\n", "change", "cubes", "Vantor", "OSG", "raw", "V/OSG",
                 "V/raw", "OSG/raw", "RMSE");
-    for (int n : kSizes) {
-        if (!Fixtures().contains(n)) continue;
-        const std::string arg = std::to_string(n);
-        std::printf("%8d", n);
-        const double v = cell(Name("VantorFrame", arg)), o = cell(Name("OsgFrame", arg)),
-                     r = cell(Name("RawFrame", arg));
-        TFixture& f = *Fixtures()[n];
-        const auto vantorPicture = VantorPicture(f), osgPicture = OsgPicture(f);
-        const double rmse = RmsePercent(vantorPicture, osgPicture);
-        if (!picturesTo.empty()) {
-            TRGBAImage::FromBottomUp(kSize, kSize, vantorPicture.data())
-                .SavePNG(picturesTo + "/vantor-" + arg + ".png");
-            TRGBAImage::FromBottomUp(kSize, kSize, osgPicture.data())
-                .SavePNG(picturesTo + "/osg-" + arg + ".png");
+    for (int kind = 0; kind < kKinds; ++kind)
+        for (int n : kSizes) {
+            if (!Fixtures().contains(n)) continue;
+            const std::string arg = std::to_string(kind) + "/" + std::to_string(n);
+            std::printf("%14s %8d", kKindNames[kind], n);
+            const double v = cell(Name("VantorFrame", arg)), o = cell(Name("OsgFrame", arg)),
+                         r = cell(Name("RawFrame", arg));
+            TFixture& f = *Fixtures()[n];
+            f.Apply(TChangeKind(kind), 1);
+            const auto vantorPicture = VantorPicture(f), osgPicture = OsgPicture(f);
+            f.Apply(TChangeKind(kind), 0);
+            const double rmse = RmsePercent(vantorPicture, osgPicture);
+            if (!picturesTo.empty()) {
+                const std::string suffix = std::to_string(kind) + "-" + std::to_string(n) + ".png";
+                TRGBAImage::FromBottomUp(kSize, kSize, vantorPicture.data()).SavePNG(picturesTo + "/vantor-" + suffix);
+                TRGBAImage::FromBottomUp(kSize, kSize, osgPicture.data()).SavePNG(picturesTo + "/osg-" + suffix);
+            }
+            std::printf(" %8.3f %8.3f %8.3f %7.2f%%%s\n", ratio(v, o), ratio(v, r), ratio(o, r), rmse,
+                        rmse < 1 ? "" : "  PICTURES DIFFER");
+            ok = ok && rmse < 1;
         }
-        std::printf(" %8.3f %8.3f %8.3f %7.2f%%%s\n", ratio(v, o), ratio(v, r), ratio(o, r), rmse,
-                    rmse < 1 ? "" : "  PICTURES DIFFER");
-        ok = ok && rmse < 1;
-    }
     // With the rasteriser on the calling thread the CPU time of that thread is all of a frame's
     // work, and suffers less than the real time from other load on a shared machine.
     std::printf("\nCPU time of the drawing thread, medians, ms: Vantor, OSG, raw; ratios\n");
-    for (int n : kSizes) {
-        if (!Fixtures().contains(n)) continue;
-        const std::string arg = std::to_string(n);
-        const double v = reporter.Stats(Name("VantorFrame", arg), true).median,
-                     o = reporter.Stats(Name("OsgFrame", arg), true).median,
-                     r = reporter.Stats(Name("RawFrame", arg), true).median;
-        std::printf("%8d %9.3f %9.3f %9.3f %8.3f %8.3f %8.3f\n", n, v, o, r, ratio(v, o), ratio(v, r), ratio(o, r));
-    }
+    for (int kind = 0; kind < kKinds; ++kind)
+        for (int n : kSizes) {
+            if (!Fixtures().contains(n)) continue;
+            const std::string arg = std::to_string(kind) + "/" + std::to_string(n);
+            const double v = reporter.Stats(Name("VantorFrame", arg), true).median,
+                         o = reporter.Stats(Name("OsgFrame", arg), true).median,
+                         r = reporter.Stats(Name("RawFrame", arg), true).median;
+            std::printf("%14s %8d %9.3f %9.3f %9.3f %8.3f %8.3f %8.3f\n", kKindNames[kind], n, v, o, r, ratio(v, o),
+                        ratio(v, r), ratio(o, r));
+        }
     std::printf("\nPicks at (%d, %d), ms: Vantor ObjectAtPoint, OSG LineSegmentIntersector\n", kPickX, kPickY);
     std::printf("%8s %27s %27s %8s %14s\n", "cubes", "Vantor", "OSG", "V/OSG", "picked");
-    for (int n : kSizes) {
+    for (int n : kPickSizes) {
         if (!Fixtures().contains(n)) continue;
         const std::string arg = std::to_string(n);
         std::printf("%8d", n);
@@ -504,7 +616,7 @@ bool PrintSummary(const TRepetitionReporter& reporter, const std::string& pictur
         ok = ok && vantorHit == osgHit && vantorHit >= 0;
     }
     std::printf("\nCPU time of picks, medians, ms: Vantor, OSG; ratio\n");
-    for (int n : kSizes) {
+    for (int n : kPickSizes) {
         if (!Fixtures().contains(n)) continue;
         const std::string arg = std::to_string(n);
         const double v = reporter.Stats(Name("VantorPick", arg), true).median,

@@ -12,6 +12,7 @@
 #include "math/Exceptions.h"
 #include "mesh/MeshUtils.h"
 #include "platform/Properties.h"
+#include "scene/Buffer.h"
 #include "scene/RenderContextInfo.h"
 
 namespace vantor {
@@ -151,6 +152,14 @@ void TGLFeedback::Capture(TRenderContextInfo& rci) {
     glScalef(s, s, s);
     glViewport(-1, -1, 2, 2);
 
+    // The buffer's record of the model-view matrix follows the capture's: what is culled against
+    // the camera's view (objects out of it) is not left out of the capture.
+    TVantorBuffer* buffer = rci.BufferRef;
+    if (buffer) {
+        TMat4 captured;
+        glGetFloatv(GL_MODELVIEW_MATRIX, captured.data());
+        buffer->PushModelView(captured);
+    }
     glRenderMode(GL_FEEDBACK);
     std::exception_ptr failure;
     try {
@@ -158,6 +167,7 @@ void TGLFeedback::Capture(TRenderContextInfo& rci) {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (buffer) buffer->PopModelView();
     // A negative count means the children produced more than the buffer holds: nothing usable.
     const GLint count = glRenderMode(GL_RENDER);
     feedback_buffer_->SetCount(std::max(count, 0));

@@ -222,6 +222,13 @@ bool TGLCube::SharedListKey(TSharedListKey& key) const {
 }
 
 bool TGLCube::SharedQuads(std::vector<TShapeCorner>& corners) const {
+    // A derived class may emit other geometry: it gives its quads only by saying so itself.
+    if (typeid(*this) != typeid(TGLCube)) return false;
+    CubeQuads(corners);
+    return true;
+}
+
+void TGLCube::CubeQuads(std::vector<TShapeCorner>& corners) const {
     const float n = normal_direction_ == ndOutside ? 1.0f : -1.0f;
     corners.clear();
     for (const TCubeFace& face : CubeFaces(width_ * 0.5f, height_ * 0.5f, depth_ * 0.5f)) {
@@ -229,12 +236,11 @@ bool TGLCube::SharedQuads(std::vector<TShapeCorner>& corners) const {
         for (const TCubeCorner& c : face.corners)
             corners.push_back({c.s, c.t, {face.nx * n, face.ny * n, face.nz * n}, {c.x, c.y, c.z}});
     }
-    return true;
 }
 
 void TGLCube::EmitGeometry(TRenderContextInfo&) {
     std::vector<TShapeCorner> corners;
-    SharedQuads(corners);
+    CubeQuads(corners);
     EmitQuads(corners);
 }
 

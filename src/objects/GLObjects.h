@@ -101,6 +101,11 @@ public:
                       TVec4* normal = nullptr) override;
     void EmitGeometry(TRenderContextInfo& rci) override;
 
+protected:
+    // The faces in Parts as quads with their normals and texture coordinates, as EmitGeometry
+    // draws them.
+    void CubeQuads(std::vector<TShapeCorner>& corners) const;
+
 private:
     float width_ = 1, height_ = 1, depth_ = 1;
     TCubeParts parts_ = kAllCubeParts;

@@ -8,7 +8,6 @@
 #include "context/GLCrossPlatform.h"
 #include "context/OpenGL1x.h"
 #include "context/XOpenGL.h"
-#include "scene/OpaqueBatches.h"
 #include "scene/Scene.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneTexture.h"
@@ -93,7 +92,6 @@ const TClassInfo& TVantorBuffer::StaticClass() {
 TVantorBuffer::TVantorBuffer(TComponent* owner)
     : TGLUpdateAbleObject(owner),
       states_(std::make_unique<TGLStateCache>()),
-      opaque_batches_(std::make_unique<TOpaqueBatches>()),
       ambient_color_(std::make_unique<TGLColor>(this, clrGray20)),
       fog_environment_(std::make_unique<TGLFogEnvironment>(this)),
       camera_watch_(std::make_unique<TCameraWatch>(*this)) {
@@ -239,8 +237,6 @@ void TVantorBuffer::CreateContext(TGLDevice device, bool offscreen) {
 void TVantorBuffer::DestroyContext() {
     if (!context_) return;
     if (camera_ && camera_->Scene()) camera_->Scene()->DetachBuffer(this);
-    // The batches' lists go while their context is there.
-    opaque_batches_ = std::make_unique<TOpaqueBatches>();
     context_.reset();
 }
 

@@ -26,7 +26,6 @@ namespace vantor {
 
 class TGLBaseSceneObject;
 class TGLSceneTexture;
-class TOpaqueBatches;
 
 VANTOR_ENUM(TContextOption, std::uint8_t, roDoubleBuffer, roStencilBuffer, roRenderToWindow,
     roTwoSideLighting, roStereo, roDestinationAlpha, roNoColorBuffer, roNoColorBufferClear, roNoSwapBuffers);
@@ -51,8 +50,6 @@ public:
     ~TVantorBuffer() override;
 
     TGLStateCache& States() { return *states_; }
-    // The opaque runs this buffer draws, kept from frame to frame (with their batches).
-    TOpaqueBatches& OpaqueBatches() { return *opaque_batches_; }
     bool Rendering() const { return rendering_; }
     TGLContext* RenderingContext() const { return context_.get(); }
 
@@ -204,7 +201,6 @@ private:
     class TCameraWatch;
 
     std::unique_ptr<TGLStateCache> states_;
-    std::unique_ptr<TOpaqueBatches> opaque_batches_;
     bool rendering_ = false;
     std::unique_ptr<TGLContext> context_;
     TMat4 projection_ = Mat4Identity;

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -17,7 +15,7 @@
 #include "math/Exceptions.h"
 #include "scene/Buffer.h"
 #include "scene/Camera.h"
-#include "scene/OpaqueBatches.h"
+#include "scene/ChildCache.h"
 #include "scene/Scene.h"
 #include "scene/SceneMaterial.h"
 #include "scene/SceneObject.h"
@@ -361,116 +359,16 @@ void TGLCameraInvariantObject::DrawSelfAndChildren(TRenderContextInfo& rci, bool
 
 // ---- Children --------------------------------------------------------------------------------
 
-namespace {
-
-bool BoxesOverlap(const TRunEntry& a, const TRunEntry& b) {
-    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-           a.min.z <= b.max.z && b.min.z <= a.max.z;
-}
-
-// True when no two boxes of different keys overlap: then no pixel can be covered by both at the
-// same depth, and the run may be drawn in any order. The boxes go into columns as wide as the
-// widest box; a box meets only boxes of its own column and the next, which are swept along y.
-bool DifferentStatesApart(std::vector<TRunEntry> entries) {
-    float width = 0, height = 0;
-    for (const TRunEntry& e : entries) {
-        width = std::max(width, e.max.x - e.min.x);
-        height = std::max(height, e.max.y - e.min.y);
-    }
-    if (!(width > 0) || !std::isfinite(width) || !std::isfinite(height)) return false;
-    auto column = [width](const TRunEntry& e) { return std::floor(e.min.x / width); };
-    std::sort(entries.begin(), entries.end(), [&](const TRunEntry& a, const TRunEntry& b) {
-        const float ca = column(a), cb = column(b);
-        return ca < cb || (ca == cb && a.min.y < b.min.y);
-    });
-    const std::size_t n = entries.size();
-    std::size_t begin = 0;
-    while (begin < n) {
-        const float c = column(entries[begin]);
-        std::size_t end = begin;
-        while (end < n && column(entries[end]) == c) ++end;
-        std::size_t nextEnd = end;
-        while (nextEnd < n && column(entries[nextEnd]) == c + 1) ++nextEnd;
-        for (std::size_t i = begin; i < end; ++i) {
-            const TRunEntry& a = entries[i];
-            for (std::size_t j = i + 1; j < end && entries[j].min.y <= a.max.y; ++j)
-                if (entries[j].key != a.key && BoxesOverlap(a, entries[j])) return false;
-            // The next column, from the first box that can reach down to this one.
-            auto from = std::lower_bound(entries.begin() + std::ptrdiff_t(end),
-                                         entries.begin() + std::ptrdiff_t(nextEnd), a.min.y - height,
-                                         [](const TRunEntry& e, float y) { return e.min.y < y; });
-            for (auto j = from; j != entries.begin() + std::ptrdiff_t(nextEnd) && j->min.y <= a.max.y; ++j)
-                if (j->key != a.key && BoxesOverlap(a, *j)) return false;
-        }
-        begin = end;
-    }
-    return true;
-}
-
-// Whether OpenGL draws a run the same in any order: depth-tested with GL_LESS and depth writes,
-// rendering (not selecting or feeding back), no stencil test.
-bool DepthDecidesOrder() {
-    GLint mode = 0, func = 0;
-    GLboolean writes = GL_FALSE;
-    glGetIntegerv(GL_RENDER_MODE, &mode);
-    glGetIntegerv(GL_DEPTH_FUNC, &func);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
-    return mode == GL_RENDER && func == GL_LESS && writes == GL_TRUE && glIsEnabled(GL_DEPTH_TEST) &&
-           !glIsEnabled(GL_STENCIL_TEST);
-}
-
-// The drawing order of a run: grouped by key (stable) when different keys stay apart, else the
-// run as it is. Both follow from the entries alone, so the order of the last few runs is kept and
-// reused while their entries are the same byte for byte (a still scene sorts nothing).
-class TRunOrders {
-public:
-    // Puts entries in drawing order.
-    void Order(std::vector<TRunEntry>& entries) {
-        for (std::size_t i = 0; i < kept_.size(); ++i) {
-            TKept& kept = kept_[i];
-            if (kept.entries.size() == entries.size() &&
-                std::memcmp(kept.entries.data(), entries.data(), entries.size() * sizeof(TRunEntry)) == 0) {
-                if (kept.grouped) entries = kept.ordered;
-                std::rotate(kept_.begin(), kept_.begin() + std::ptrdiff_t(i), kept_.begin() + std::ptrdiff_t(i) + 1);
-                return;
-            }
-        }
-        TKept kept;
-        kept.entries = entries;
-        kept.grouped = DifferentStatesApart(entries);
-        if (kept.grouped) {
-            std::stable_sort(entries.begin(), entries.end(),
-                             [](const TRunEntry& a, const TRunEntry& b) { return a.key < b.key; });
-            kept.ordered = entries;
-        }
-        if (kept_.size() == kKept) kept_.pop_back();
-        kept_.insert(kept_.begin(), std::move(kept));
-    }
-
-private:
-    static constexpr std::size_t kKept = 4;
-    struct TKept {
-        std::vector<TRunEntry> entries, ordered;
-        bool grouped = false;
-    };
-    std::vector<TKept> kept_;
-};
-
-TRunOrders& RunOrders() {
-    thread_local TRunOrders orders;
-    return orders;
-}
-
-} // namespace
-
 // Consecutive opaque children that may be drawn in any order (see OrderFreeKey). A run of them is
 // drawn grouped by material state, so that equal materials follow each other and the state cache
 // filters their calls, when that cannot change the picture; otherwise in list order. Children
 // that cannot be seen are left out, and after the run the material of its last child in list
-// order is applied again, so that the state left behind is the same as in list order.
+// order is applied again, so that the state left behind is the same as in list order. Children
+// that the parent's TChildCache draws from batches are only noted: the run draws their chunks.
 class TOpaqueRun {
 public:
-    explicit TOpaqueRun(TRenderContextInfo& rci) : rci_(rci), enabled_(EnabledIn(rci)) {}
+    TOpaqueRun(TRenderContextInfo& rci, TChildCache* chunks, bool cullChunks)
+        : rci_(rci), enabled_(EnabledIn(rci)), chunks_(chunks), cull_chunks_(cullChunks) {}
     TOpaqueRun(const TOpaqueRun&) = delete;
     TOpaqueRun& operator=(const TOpaqueRun&) = delete;
 
@@ -480,8 +378,11 @@ public:
                rci.States->EnabledCaps().Contains(capDepthTest);
     }
 
-    // Takes a child known to be order-free and out of view, as Take would.
-    void PassOver(TGLBaseSceneObject* child) { last_ = child; }
+    // Takes a child that the batches of chunk draw.
+    void TakeBatched(TGLBaseSceneObject* child, std::int32_t chunk) {
+        last_ = child;
+        chunk_ = chunk;
+    }
 
     // Takes the child into the run when it may be drawn in any order.
     bool Take(TGLBaseSceneObject* child) {
@@ -490,18 +391,8 @@ public:
         if (culled_ && child->Unseen(rci_)) return true;
         std::uint64_t key = 0;
         child->OrderFreeKey(rci_, &key);
-        const TMat4& world = child->WorldTransform();
-        const TVec4 h = child->HalfExtentsUnscaled();
-        TRunEntry entry{child, key, {world[3].x, world[3].y, world[3].z}, {}};
-        entry.max = entry.min;
-        for (int axis = 0; axis < 3; ++axis) {
-            float reach = 0;
-            for (int row = 0; row < 3; ++row) reach += std::fabs((&world[row].x)[axis]) * (&h.x)[row];
-            (&entry.min.x)[axis] -= reach;
-            (&entry.max.x)[axis] += reach;
-        }
         if (!entries_.empty() && entries_.front().key != key) mixed_ = true;
-        entries_.push_back(entry);
+        entries_.push_back(RunEntryOf(child, key, child->WorldTransform()));
         return true;
     }
 
@@ -509,24 +400,27 @@ public:
         if (!last_) return;
         TGLBaseSceneObject* last = last_;
         last_ = nullptr;
-        if (mixed_ && entries_.size() > 2 && DepthDecidesOrder()) RunOrders().Order(entries_);
+        if (chunk_ >= 0) chunks_->DrawRun(chunk_, rci_, cull_chunks_);
+        if (mixed_ && entries_.size() > 2 && DepthDecidesOrder() && DifferentStatesApart(entries_))
+            std::stable_sort(entries_.begin(), entries_.end(),
+                             [](const TRunEntry& a, const TRunEntry& b) { return a.key < b.key; });
         mixed_ = false;
         if (culled_)
             DrawSeen();
         else
             for (const TRunEntry& entry : entries_) entry.object->RenderNode(rci_);
-        const bool lastDrawnLast = !entries_.empty() && entries_.back().object == last;
+        const bool lastDrawnLast = chunk_ < 0 && !entries_.empty() && entries_.back().object == last;
         entries_.clear();
+        chunk_ = -1;
         if (!lastDrawnLast) last->KeepStateOfUnseen(rci_);
     }
 
 private:
     // Draws the entries, all known to be seen, as RenderNode would (no pick names in a render
-    // pass, no axes, children or state of their own): from the buffer's batches of a run that
-    // stays the same, or else each under the model-view of the run's parent times its local
-    // matrix, loaded in one call, and the parent's loaded again after.
+    // pass, no axes, children or state of their own): each under the model-view of the run's
+    // parent times its local matrix, loaded in one call, and the parent's loaded again after.
     void DrawSeen() {
-        if (rci_.BufferRef && rci_.BufferRef->OpaqueBatches().Draw(entries_, RoutingWord(), rci_)) return;
+        if (entries_.empty()) return;
         TMat4 parent;
         glGetFloatv(GL_MODELVIEW_MATRIX, parent.data());
         TScopeExit reload([&parent] { glLoadMatrixf(parent.data()); });
@@ -539,77 +433,20 @@ private:
 
     TRenderContextInfo& rci_;
     bool enabled_;
+    TChildCache* chunks_;
+    bool cull_chunks_;
     // Whether the run leaves out unseen children itself (no culling option of its own applies).
     bool culled_ = rci_.CullMode != vcObjectBased && rci_.CullMode != vcHierarchical;
     bool mixed_ = false;
     TGLBaseSceneObject* last_ = nullptr;
+    std::int32_t chunk_ = -1;
     std::vector<TRunEntry> entries_;
 };
 
 namespace {
 
-// The world spheres of a parent's children that a pass may pass over when they are out of view
-// (visible, childless, MayBeUnseen; in a render pass drawing runs also order-free, see TOpaqueRun;
-// radius -1 for the others), kept for the last few parents while BoundsEpoch stays the same: a
-// pick or a frame of a still scene then tests a flat array of spheres instead of visiting every
-// child.
-class TChildSpheres {
-public:
-    using TSpheres = std::shared_ptr<const std::vector<TVec4>>;
-
-    // The spheres of parent's children for a pick pass (run null) or a render pass drawing runs,
-    // worked out again when anything changed since; none (null) in the first pass after a change.
-    // The caller shares them: drawing a child may keep the spheres of other parents meanwhile.
-    TSpheres Of(TGLBaseSceneObject& parent, std::span<TGLBaseSceneObject* const> children, TVantor* scene,
-                const TRenderContextInfo* run) {
-        const std::uint64_t epoch = TGLBaseSceneObject::BoundsEpoch();
-        // Order-freeness depends on the buffer's face culling besides the objects.
-        const int purpose = run == nullptr ? 0 : run->CullBackFaces ? 2 : 1;
-        auto it = std::find_if(kept_.begin(), kept_.end(),
-                               [&](const TKept& k) { return k.parent == &parent && k.purpose == purpose; });
-        if (it == kept_.end()) {
-            if (kept_.size() < kKept) kept_.emplace_back();
-            it = kept_.end() - 1;
-            *it = TKept{&parent, purpose, epoch - 1, nullptr};
-        }
-        std::rotate(kept_.begin(), it, it + 1);
-        TKept& kept = kept_.front();
-        if (!kept.spheres || kept.epoch != epoch || kept.spheres->size() != children.size()) {
-            // Worked out only once a pass finds nothing changed since the one before: a scene
-            // that changes all the time does not pay for them.
-            if (kept.epoch != epoch) {
-                kept.epoch = epoch;
-                kept.spheres.reset();
-                return nullptr;
-            }
-            auto spheres = std::make_shared<std::vector<TVec4>>(children.size());
-            for (std::size_t i = 0; i < children.size(); ++i) {
-                TGLBaseSceneObject* child = children[i];
-                (*spheres)[i] = child->Visible() && child->ChildCount() == 0 && child->MayBeUnseen() &&
-                                        child->Scene() == scene &&
-                                        (!run || (!child->IsTranslucent() && child->OrderFreeKey(*run, nullptr)))
-                                    ? child->WorldBoundingSphere()
-                                    : TVec4{0, 0, 0, -1};
-            }
-            kept.spheres = std::move(spheres);
-            kept.epoch = epoch;
-        }
-        return kept.spheres;
-    }
-
-private:
-    static constexpr std::size_t kKept = 4;
-    struct TKept {
-        const TGLBaseSceneObject* parent = nullptr;
-        int purpose = 0;
-        std::uint64_t epoch = 0;
-        TSpheres spheres;
-    };
-    std::vector<TKept> kept_;
-};
-
-// Below this many children the spheres are not kept: visiting them costs little.
-constexpr int kKeptSpheresFrom = 16;
+// Below this many children their spheres are not kept: visiting them costs little.
+constexpr int kSpheresFrom = 16;
 
 } // namespace
 
@@ -623,36 +460,42 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
         return;
     }
     if (first > last) return;
-    // Without materials (picks, depth-only passes) a childless object out of view leaves no trace
-    // at all: it is passed over before anything else of it is looked at.
-    const bool passOverUnseen = rci.SkipMaterials && (rci.CullMode == vcNone || rci.CullMode == vcInherited);
-    // The kept spheres stand in for the children's own tests while nothing changes (drawing a
-    // child may change the scene: then the children's own tests take over again).
     TScopedValue<TGLObjectsSorting> keepSort(rci.SortMode);
     if (objects_sorting_ != osInherited) rci.SortMode = objects_sorting_;
-    // Children out of view that a run takes without drawing them (see TOpaqueRun).
-    const bool passOverUnseenInRuns = !passOverUnseen && rci.SortMode == osRenderBlendedLast &&
-                                      (rci.CullMode == vcNone || rci.CullMode == vcInherited) &&
-                                      TOpaqueRun::EnabledIn(rci);
-    TChildSpheres::TSpheres spheres;
-    std::uint64_t spheresEpoch = 0;
-    if ((passOverUnseen || passOverUnseenInRuns) && last - first + 1 >= kKeptSpheresFrom && scene_ &&
-        scene_->DrawingWholeTree() && DrawsAtWorldTransforms(rci)) {
-        thread_local TChildSpheres kept;
-        spheres = kept.Of(*this, list, scene_, passOverUnseen ? nullptr : &rci);
-        spheresEpoch = BoundsEpoch();
+    const bool inheritedCulling = rci.CullMode == vcNone || rci.CullMode == vcInherited;
+    // What is kept about the children serves passes over all of them that draw them at their
+    // world transforms (a pass over a subtree, a proxy, a capture or a list compiled do not).
+    const bool keeps = first == 0 && last == ChildCount() - 1 && scene_ && inheritedCulling;
+    const bool atWorldTransforms = scene_ && scene_->DrawingWholeTree() && DrawsAtWorldTransforms(rci);
+    // Without materials (picks, depth-only passes) a childless object out of view leaves no trace
+    // at all: it is passed over before anything else of it is looked at, from the kept spheres
+    // while nothing changes (drawing a child may change the scene: then the children's own tests
+    // take over again).
+    const bool passOverUnseen = rci.SkipMaterials && inheritedCulling;
+    const std::vector<TVec4>* spheres = nullptr;
+    std::uint64_t version = 0;
+    if (passOverUnseen && keeps && atWorldTransforms && ChildCount() >= kSpheresFrom) {
+        spheres = &ChildCache().Spheres(list);
+        version = child_cache_->Version();
     }
-    // Whether child i has a kept sphere, which lies out of view.
-    auto keptOutside = [&](int i) {
-        if (spheres && BoundsEpoch() != spheresEpoch) spheres.reset();
-        if (!spheres || (*spheres)[std::size_t(i)].w < 0) return std::optional<bool>();
-        const TVec4& s = (*spheres)[std::size_t(i)];
-        return std::optional<bool>(SphereOutside({s.x, s.y, s.z}, s.w, rci.Clip.Volume));
-    };
+    // The block of children last tested as a whole, and whether it lies out of view.
+    std::size_t block = std::size_t(-1);
+    bool blockOutside = false;
     // Whether child i is left out of this pass: not visible, or passed over.
     auto skipped = [&](int i) {
-        if (passOverUnseen)
-            if (const std::optional<bool> outside = keptOutside(i)) return *outside;
+        if (spheres && child_cache_->Version() != version) spheres = nullptr;
+        if (spheres) {
+            if (const std::size_t b = std::size_t(i) / TChildCache::kSphereBlock; b != block) {
+                block = b;
+                const TVec4& s = child_cache_->SphereBlocks()[b];
+                blockOutside = s.w >= 0 && SphereOutside({s.x, s.y, s.z}, s.w, rci.Clip.Volume);
+            }
+            if (blockOutside) return true;
+        }
+        if (spheres && (*spheres)[std::size_t(i)].w >= 0) {
+            const TVec4& s = (*spheres)[std::size_t(i)];
+            return SphereOutside({s.x, s.y, s.z}, s.w, rci.Clip.Volume);
+        }
         TGLBaseSceneObject* child = list[i];
         return !child->Visible() || (passOverUnseen && child->ChildCount() == 0 && child->Unseen(rci));
     };
@@ -683,11 +526,19 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
     }
     case osRenderBlendedLast: {
         std::vector<TKeyed> blended;
-        TOpaqueRun run(rci);
+        // Chunks of the runs drawn from batches, while the list stays as it was prepared.
+        TChildCache* chunks = nullptr;
+        if (keeps && TOpaqueRun::EnabledIn(rci) && !passOverUnseen &&
+            ChildCache().PrepareRuns(list, rci, RoutingWord())) {
+            chunks = child_cache_.get();
+            version = chunks->Version();
+        }
+        TOpaqueRun run(rci, chunks, atWorldTransforms);
         for (int i = first; i <= last; ++i) {
-            if (passOverUnseenInRuns)
-                if (const std::optional<bool> outside = keptOutside(i); outside && *outside) {
-                    run.PassOver(list[i]);
+            if (chunks && chunks->Version() != version) chunks = nullptr;
+            if (chunks)
+                if (const std::int32_t chunk = chunks->BatchedIn(std::size_t(i)); chunk >= 0) {
+                    run.TakeBatched(list[i], chunk);
                     continue;
                 }
             if (skipped(i)) continue;

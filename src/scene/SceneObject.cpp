@@ -1,10 +1,10 @@
 #include "scene/SceneObject.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "math/Exceptions.h"
+#include "scene/ChildCache.h"
 #include "scene/Scene.h"
 #include "scene/SceneMaterial.h"
 #include "scene/ScopedValue.h"
@@ -39,15 +39,14 @@ void CheckNoCycle(const TGLBaseSceneObject* parent, const TGLBaseSceneObject* ch
 
 } // namespace
 
-namespace {
+void TGLBaseSceneObject::TellParent() {
+    if (parent_ && parent_->child_cache_) parent_->child_cache_->ChildChanged(this);
+}
 
-std::atomic<std::uint64_t> g_bounds_epoch{0};
-
-} // namespace
-
-std::uint64_t TGLBaseSceneObject::BoundsEpoch() { return g_bounds_epoch.load(std::memory_order_relaxed); }
-
-void TGLBaseSceneObject::BoundsChanged() { g_bounds_epoch.fetch_add(1, std::memory_order_relaxed); }
+TChildCache& TGLBaseSceneObject::ChildCache() {
+    if (!child_cache_) child_cache_ = std::make_unique<TChildCache>(*this);
+    return *child_cache_;
+}
 
 // ---- Construction and destruction ------------------------------------------------------------
 
@@ -59,7 +58,6 @@ TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner)
       pick_name_(NewPickName(this)) {}
 
 TGLBaseSceneObject::~TGLBaseSceneObject() {
-    BoundsChanged();
     TakeOutCameras();
     world_.reset();
     effects_.reset();
@@ -85,7 +83,6 @@ int TGLBaseSceneObject::IndexInParent() const {
 
 void TGLBaseSceneObject::AppendChild(TGLBaseSceneObject* child) {
     CheckNoCycle(this, child);
-    BoundsChanged();
     // Callers detach the child first; detaching here keeps a child from sitting in two lists.
     if (child->parent_) child->parent_->RemoveChild(child, false);
     if (scene_) scene_->RegisterLightsIn(child);
@@ -99,7 +96,7 @@ void TGLBaseSceneObject::AppendChild(TGLBaseSceneObject* child) {
 
 void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
     CheckNoCycle(this, child);
-    BoundsChanged();
+    if (child_cache_) child_cache_->Rearranged();
     const int limit = ChildCount() - (child->parent_ == this ? 1 : 0);
     if (index < 0 || index > limit) RaiseListIndexError(index);
     if (!children_) children_ = std::make_unique<TChildList>();
@@ -114,7 +111,7 @@ void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
 
 void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildren) {
     if (!children_ || !child || child->parent_ != this) return;
-    BoundsChanged();
+    if (child_cache_) child_cache_->ChildRemoved(child);
     if (scene_) scene_->UnregisterLightsIn(child);
     if (child->Owner() == this) RemoveComponent(child);
     children_->Remove(child);
@@ -165,7 +162,7 @@ void TGLBaseSceneObject::TakeOutCameras() {
 }
 
 void TGLBaseSceneObject::FreeAllChildren() {
-    BoundsChanged();
+    if (child_cache_) child_cache_->Rearranged();
     TakeOutCameras();
     if (scene_) scene_->UnregisterLightsIn(this);
     while (TGLBaseSceneObject* last = children_ ? children_->Last() : nullptr) FreeChild(last, false);
@@ -175,6 +172,7 @@ void TGLBaseSceneObject::FreeChild(TGLBaseSceneObject* child, bool keepChildren)
     if (keepChildren) {
         RemoveChild(child, true);
     } else {
+        if (child_cache_) child_cache_->ChildRemoved(child);
         children_->Remove(child);
         child->parent_ = nullptr;
     }
@@ -183,7 +181,7 @@ void TGLBaseSceneObject::FreeChild(TGLBaseSceneObject* child, bool keepChildren)
 
 void TGLBaseSceneObject::AttachToScene(TVantor* scene) {
     if (scene == scene_) return;
-    BoundsChanged();
+    TellParent();
     if (scene_) {
         ReleaseListsInTree();
         scene_->attached_.Remove(this);
@@ -456,6 +454,7 @@ void TGLBaseSceneObject::OrbitAround(TGLBaseSceneObject* anchor, float pitchDelt
 }
 
 void TGLBaseSceneObject::InvalidateTransform() {
+    TellParent();
     if (changes_.Contains(cfLocal)) return;
     changes_.Include(cfLocal);
     InvalidateWorldTransforms();
@@ -464,7 +463,7 @@ void TGLBaseSceneObject::InvalidateTransform() {
 
 void TGLBaseSceneObject::InvalidateWorldTransforms() {
     if (changes_.Contains(cfWorld) && changes_.Contains(cfInverse)) return;
-    BoundsChanged();
+    if (child_cache_) child_cache_->FrameMoved();
     changes_.Include(cfWorld).Include(cfInverse);
     for (int i = 0; i < ChildCount(); ++i) Child(i)->InvalidateWorldTransforms();
 }
@@ -472,7 +471,7 @@ void TGLBaseSceneObject::InvalidateWorldTransforms() {
 // ---- Change handling -------------------------------------------------------------------------
 
 void TGLBaseSceneObject::SignalChange(TObject*) {
-    BoundsChanged();
+    TellParent();
     if (scene_ && !ChangesHeld()) scene_->SignalChange(this);
 }
 
@@ -529,7 +528,7 @@ bool TGLBaseSceneObject::SharedListKey(TSharedListKey&) const { return false; }
 bool TGLBaseSceneObject::SharedQuads(std::vector<TShapeCorner>&) const { return false; }
 
 void TGLBaseSceneObject::InvalidateGeometry() {
-    BoundsChanged();
+    TellParent();
     if (!changes_.Contains(cfGeometry)) {
         changes_.Include(cfGeometry);
         SignalChange(this);

@@ -56,6 +56,7 @@ struct TSharedListKey {
     bool operator==(const TSharedListKey&) const = default;
 };
 class TSharedList;
+class TChildCache;
 
 // One corner of a shape drawn as quads: texture coordinates, normal and position in the object's
 // own frame.
@@ -208,10 +209,6 @@ public:
     // origin, is depth-tested, and drawing it changes no state but through the material: the
     // traversal then leaves it out where it cannot be seen. False here.
     virtual bool BoundedGeometry() const { return false; }
-    // A number that moves on whenever something a bounds test of an object may depend on
-    // changes anywhere: a transform, a geometry setting, visibility, axes, a list of children,
-    // the scene an object is in. What was worked out from bounds holds while it stays the same.
-    static std::uint64_t BoundsEpoch();
     // The part of the unseen test (Unseen) that depends on the object alone: bounded geometry, no axes, may be
     // culled, in a scene.
     bool MayBeUnseen() const;
@@ -312,10 +309,14 @@ protected:
 private:
     friend class TVantor;
     friend class TOpaqueRun;
+    friend class TChildCache;
     static TGLBaseSceneObject* NewSceneObject(const TClassInfo& objectClass, TComponent* owner);
     static std::uint32_t NewPickName(TGLBaseSceneObject* object);
     static void DropPickName(std::uint32_t name);
-    static void BoundsChanged();
+    // Tells the parent's kept knowledge of its children (TChildCache) that this object changed.
+    void TellParent();
+    // What this object keeps about its children, made on first need.
+    TChildCache& ChildCache();
     void RebuildLocal();
     TGLBaseSceneObject* ParentFrame() const;
     void UpdateLocal() {
@@ -358,6 +359,10 @@ private:
     std::unique_ptr<TGLListHandle> list_handle_;
     std::shared_ptr<TSharedList> shared_list_;
     std::uint32_t pick_name_ = 0;
+    std::unique_ptr<TChildCache> child_cache_;
+    // Where the parent's TChildCache holds this object: a chunk (>= 0), out of its chunk (<= -2)
+    // or neither (-1).
+    std::int32_t batch_slot_ = -1;
 };
 
 // The three axes of the current frame as stippled lines of the given length each way, dark on

@@ -49,7 +49,7 @@ void TGLBaseSceneObject::Assign(const TPersistent* source) {
     // Freeing the children would free the source too.
     Assert(!IsAncestorOf(this, src), kVantorUnit, "Assign from a descendant");
     auto& from = const_cast<TGLBaseSceneObject&>(*src);
-    BoundsChanged();
+    TellParent();
 
     ReleaseListsInTree();
     SetVisible(from.Visible());

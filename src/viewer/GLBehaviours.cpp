@@ -156,10 +156,13 @@ void TGLBInertia::Advance(const TProgressStep& step) {
     }
     TGLBaseSceneObject* object = OwnerBaseSceneObject();
     if (!object) return;
-    object->Position()->AddMultiple(v, static_cast<float>(dt));
-    object->SetTurnAngle(static_cast<float>(object->TurnAngle() + turn_speed_ * dt));
-    object->SetRollAngle(static_cast<float>(object->RollAngle() + roll_speed_ * dt));
-    object->SetPitchAngle(static_cast<float>(object->PitchAngle() + pitch_speed_ * dt));
+    // At rest nothing is written: a write is a change, which the object's scene and its parent's
+    // kept batches hear.
+    const float seconds = static_cast<float>(dt);
+    if (seconds != 0 && !Vec4IsZero3(v)) object->Position()->AddMultiple(v, seconds);
+    if (turn_speed_ * dt != 0) object->SetTurnAngle(static_cast<float>(object->TurnAngle() + turn_speed_ * dt));
+    if (roll_speed_ * dt != 0) object->SetRollAngle(static_cast<float>(object->RollAngle() + roll_speed_ * dt));
+    if (pitch_speed_ * dt != 0) object->SetPitchAngle(static_cast<float>(object->PitchAngle() + pitch_speed_ * dt));
 }
 
 void TGLBInertia::AccelerateBy(const TVec4& acceleration, double deltaTime) {

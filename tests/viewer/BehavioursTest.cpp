@@ -133,6 +133,47 @@ TEST_F(BehavioursTest, ConstantDampingBringsTranslationToRestAlongItsDirection) 
     ExpectVec(object->Position()->Value(), rest, 0);
 }
 
+// An inertia at rest writes nothing: its object's matrices stay valid step after step, while a
+// speed on any axis changes them.
+TEST_F(BehavioursTest, AnInertiaAtRestLeavesItsObjectUnchanged) {
+    auto* inertia = new TGLBInertia(&object->Behaviours());
+    inertia->TranslationDamping()->SetConstant(1);
+    struct Row {
+        const char* name;
+        void (*move)(TGLBInertia&);
+        bool moves;
+    };
+    const Row rows[] = {
+        {"at rest", [](TGLBInertia&) {}, false},
+        {"sliding", [](TGLBInertia& i) { i.TranslationSpeed()->SetAsDirection(0, 0, 0.5f); }, true},
+        {"turning", [](TGLBInertia& i) { i.SetTurnSpeed(3); }, true},
+        {"rolling", [](TGLBInertia& i) { i.SetRollSpeed(-3); }, true},
+        {"pitching", [](TGLBInertia& i) { i.SetPitchSpeed(3); }, true},
+    };
+    auto stop = [inertia] {
+        inertia->TranslationSpeed()->SetAsDirection(0, 0, 0);
+        inertia->SetTurnSpeed(0);
+        inertia->SetRollSpeed(0);
+        inertia->SetPitchSpeed(0);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        stop();
+        row.move(*inertia);
+        object->LocalTransform();
+        Step(0.01);
+        EXPECT_EQ(object->ChangeFlags().Contains(cfLocal), row.moves);
+    }
+    // Damped to rest, it stops writing too.
+    stop();
+    inertia->TranslationSpeed()->SetAsDirection(0, 0, 0.005f);
+    Step(0.01);
+    ASSERT_TRUE(Vec4IsZero3(inertia->TranslationSpeed()->Value()));
+    object->LocalTransform();
+    for (int i = 0; i < 3; ++i) Step(0.01);
+    EXPECT_FALSE(object->ChangeFlags().Contains(cfLocal));
+}
+
 // Under s' = -2s a speed of 90 degrees a second is 90 e^(-2t) after t seconds, and the object has
 // turned by 45 (1 - e^(-2t)) degrees; the sub-steps of a hundredth come within a few per cent.
 TEST_F(BehavioursTest, LinearDampingSpinsDownExponentiallyWithoutTurningRound) {

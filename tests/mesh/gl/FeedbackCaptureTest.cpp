@@ -11,6 +11,7 @@
 
 #include "context/GLState.h"
 #include "mesh/GLFeedback.h"
+#include "objects/GLObjects.h"
 #include "scene/DirectObjects.h"
 #include "support/SceneRig.h"
 
@@ -167,6 +168,23 @@ TEST_F(FeedbackCapture, AGridMergesEveryCornerItShares) {
     }
     // A corner inside the grid is shared by six triangles, all facing +z.
     for (int v = 0; v < merged->normals.Count(); ++v) ExpectNear(merged->normals[v], {0, 0, 1});
+}
+
+// The capture does not depend on the camera: cubes the frame's camera does not see are captured
+// like the one it sees, whether the capture is drawn with the whole scene or not.
+TEST_F(FeedbackCapture, CubesOutOfTheCamerasViewAreCapturedToo) {
+    auto* feedback = rig.Add<TGLFeedback>();
+    const TVec3 places[] = {{0, 0, 0}, {40, 0, 0}, {0, -30, 5}, {0, 0, 30}};
+    for (const TVec3& p : places) rig.Add<TGLCube>(feedback)->Position()->SetAsPoint(p.x, p.y, p.z);
+    feedback->SetActive(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        rig.Render();
+        std::unique_ptr<Mesh> mesh = Build(*feedback);
+        // Twelve triangles a cube, eight corners a cube.
+        EXPECT_EQ(mesh->indices.Count(), 4 * 12 * 3);
+        EXPECT_EQ(mesh->vertices.Count(), 4 * 8);
+    }
 }
 
 TEST_F(FeedbackCapture, ScaleFollowsTheFurthestReachOfAnySubtree) {

@@ -110,22 +110,48 @@ struct TBatchScene {
     int lists = 0, vertices = 0;
 };
 
+// A change made to a scene: its objects are found again in each copy of the scene.
+using TChange = std::function<void(TBatchScene&)>;
+
+// The picture of a scene drawn object by object (its first frame), after the changes.
+TRGBAImage OneByOne(const std::vector<TChange>& changes) {
+    TBatchScene scene;
+    for (const TChange& change : changes) change(scene);
+    return scene.Frame();
+}
+
+// Renders frames until the batches are compiled and drawn.
+void Settle(TBatchScene& scene) {
+    for (int frame = 0; frame < 3; ++frame) scene.Frame();
+}
+
+// A cube that draws only its front face: the quads of a whole cube are not its geometry.
+class TGLFrontOnlyCube : public TGLCube {
+public:
+    using TGLCube::TGLCube;
+    void EmitGeometry(TRenderContextInfo&) override {
+        std::vector<TShapeCorner> corners;
+        CubeQuads(corners);
+        corners.resize(4);
+        EmitQuads(corners);
+    }
+};
+
 // After a few unchanged frames each run draws from one list per stretch of one colour and one
-// shape, compiled once without the faces turned away, and the picture stays the one drawn object
-// by object.
+// shape, compiled once, and the picture stays the one drawn object by object.
 TEST_F(OpaqueBatchTest, AStillSceneDrawsEachColourAndShapeFromOneList) {
     TBatchScene scene;
     const TRGBAImage oneByOne = scene.Frame();
     EXPECT_GE(scene.lists, 20);
     scene.Frame();
     scene.Frame();
-    // At most three faces of a box face the eye: at most 12 of its 24 corners are compiled.
-    EXPECT_GT(scene.vertices, 0);
-    EXPECT_LE(scene.vertices, 20 * 12);
+    // Every face of the 24 cubes is compiled once: OpenGL culls those turned away.
+    EXPECT_EQ(scene.vertices, 24 * 24);
     const TRGBAImage batched = scene.Frame();
     EXPECT_EQ(scene.vertices, 0);
-    // Under the parent: wide red, red, wide blue, blue; under the root: red, green.
-    EXPECT_EQ(scene.lists, 6);
+    // Under the parent: wide red, red, wide blue, blue, and the unit blue and green cubes out of
+    // view, which share a chunk with those in view; under the root: red, green.
+    EXPECT_EQ(scene.lists, 8);
     EXPECT_GT(CountDiffering(batched, ViewerBackground()), 1000);
     EXPECT_LE(PixelsApart(oneByOne, batched), 10);
 }
@@ -143,49 +169,168 @@ TEST_F(OpaqueBatchTest, ARunLeavesTheStateOfItsLastObjectOutOfView) {
     }
 }
 
-// Every change shows in the very next frame, also those that leave every box where it was (a
-// face taken off, normals turned inside), and the runs draw from batches again once still.
+// Every change shows in the very next frame as drawn object by object, also those that leave
+// every box where it was (a face taken off, normals turned inside); the batches of what changed
+// are compiled again once still. Moving the camera, a light or a parent changes no batch, nor
+// does adding an object (drawn on its own).
 TEST_F(OpaqueBatchTest, EveryChangeShowsInTheNextFrame) {
-    TBatchScene scene;
     struct Step {
         const char* name;
-        std::function<void()> change;
+        TChange change;
+        bool keepsBatches;
     };
-    TGLCube* added = nullptr;
     const std::vector<Step> steps = {
-        {"moved", [&] { scene.cubes[5]->Position()->SetAsPoint(-2, 0.5f, 0); }},
-        {"turned", [&] { scene.cubes[1]->SetTurnAngle(77); }},
-        {"front taken off", [&] { scene.cubes[10]->SetParts({cpTop, cpBottom, cpBack, cpLeft, cpRight}); }},
-        {"normals inside", [&] { scene.cubes[6]->SetNormalDirection(ndInside); }},
-        {"recoloured", [&] { Colour(scene.cubes[7], kGreen); }},
-        {"hidden", [&] { scene.cubes[8]->SetVisible(false); }},
-        {"re-parented", [&] { scene.roots[0]->Reparent(scene.parent); }},
+        {"moved", [](TBatchScene& s) { s.cubes[5]->Position()->SetAsPoint(-2, 0.5f, 0); }, false},
+        {"turned", [](TBatchScene& s) { s.cubes[1]->SetTurnAngle(77); }, false},
+        {"front taken off",
+         [](TBatchScene& s) { s.cubes[10]->SetParts({cpTop, cpBottom, cpBack, cpLeft, cpRight}); }, false},
+        {"normals inside", [](TBatchScene& s) { s.cubes[6]->SetNormalDirection(ndInside); }, false},
+        {"recoloured", [](TBatchScene& s) { Colour(s.cubes[7], kGreen); }, false},
+        {"hidden", [](TBatchScene& s) { s.cubes[8]->SetVisible(false); }, false},
+        {"re-parented", [](TBatchScene& s) { s.roots[0]->Reparent(s.parent); }, false},
         {"added",
-         [&] {
-             added = scene.rig.Add<TGLCube>(scene.parent);
+         [](TBatchScene& s) {
+             auto* added = s.rig.Add<TGLCube>(s.parent);
              added->Position()->SetAsPoint(0, 5, 0);
              Colour(added, kBlue);
-         }},
-        {"freed", [&] { delete scene.cubes[9]; }},
-        {"parent scaled", [&] { scene.parent->Scale()->SetAsDirection(1, 1, 1); }},
-        {"brought into view", [&] { scene.unseen[1]->Position()->SetAsPoint(3, -5, 0); }},
-        {"sent out of view", [&] { scene.cubes[12]->Position()->SetAsPoint(60, 0, 0); }},
-        {"camera moved", [&] { scene.rig.Camera().Position()->SetAsPoint(-3, 2, 42); }},
+         },
+         true},
+        {"freed", [](TBatchScene& s) { delete s.cubes[9]; }, false},
+        {"brought into view", [](TBatchScene& s) { s.unseen[1]->Position()->SetAsPoint(3, -5, 0); }, false},
+        {"sent out of view", [](TBatchScene& s) { s.cubes[12]->Position()->SetAsPoint(60, 0, 0); }, false},
+        {"parent scaled", [](TBatchScene& s) { s.parent->Scale()->SetAsDirection(1, 1, 1); }, true},
+        {"camera moved", [](TBatchScene& s) { s.rig.Camera().Position()->SetAsPoint(-3, 2, 42); }, true},
+        {"light moved", [](TBatchScene& s) { s.rig.Light().Position()->SetAsPoint(-8, 2, 6); }, true},
     };
-    scene.Frame();
-    scene.Frame();
+    TBatchScene scene;
+    Settle(scene);
     TRGBAImage still = scene.Frame();
-    ASSERT_EQ(scene.lists, 6);
+    int stillLists = scene.lists;
+    ASSERT_EQ(stillLists, 8);
+    std::vector<TChange> done;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        step.change();
+        step.change(scene);
+        done.push_back(step.change);
         const TRGBAImage next = scene.Frame();
-        const int oneByOne = scene.lists;
+        const int nextLists = scene.lists;
         EXPECT_GT(PixelsApart(next, still), 10);
-        scene.Frame();
+        EXPECT_LE(PixelsApart(next, OneByOne(done)), 10);
+        if (step.keepsBatches) {
+            // Nothing compiled; chunks out of view are left out, an added object is drawn with
+            // its own list.
+            EXPECT_LE(nextLists, stillLists + 1);
+            EXPECT_EQ(scene.vertices, 0);
+        }
+        Settle(scene);
         still = scene.Frame();
-        EXPECT_LT(scene.lists, oneByOne);
         EXPECT_LE(PixelsApart(next, still), 10);
+        if (!step.keepsBatches) {
+            EXPECT_LT(scene.lists, nextLists);
+        }
+        stillLists = scene.lists;
+    }
+}
+
+// With the camera and the light moving in every frame, nothing is compiled again and every
+// frame is the one drawn object by object.
+TEST_F(OpaqueBatchTest, TheCameraAndALightMovingKeepEveryBatch) {
+    TBatchScene scene;
+    Settle(scene);
+    for (int frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        const TChange move = [frame](TBatchScene& s) {
+            s.rig.Camera().Position()->SetAsPoint(float(frame) - 3, 1, 45 - float(frame));
+            s.rig.Light().Position()->SetAsPoint(3, 4 - float(frame), 10);
+        };
+        move(scene);
+        const TRGBAImage image = scene.Frame();
+        EXPECT_EQ(scene.vertices, 0);
+        EXPECT_EQ(scene.lists, 8);
+        if (frame % 2 == 0) {
+            EXPECT_LE(PixelsApart(image, OneByOne({move})), 10);
+        }
+    }
+}
+
+// An object that changes in every frame is drawn on its own; the rest of its chunk is compiled
+// once without it and then drawn from its batches frame after frame.
+TEST_F(OpaqueBatchTest, AnObjectChangingInEveryFrameIsDrawnOnItsOwn) {
+    TBatchScene scene;
+    Settle(scene);
+    for (int frame = 0; frame < 8; ++frame) {
+        SCOPED_TRACE(frame);
+        const float angle = 20.0f + 7.0f * float(frame);
+        scene.cubes[5]->SetTurnAngle(angle);
+        const TRGBAImage image = scene.Frame();
+        if (frame >= 3) {
+            EXPECT_EQ(scene.vertices, 0);
+            // The eight lists of the still scene and the turning cube's own.
+            EXPECT_EQ(scene.lists, 9);
+        }
+        if (frame == 7) {
+            const TChange turned = [angle](TBatchScene& s) { s.cubes[5]->SetTurnAngle(angle); };
+            EXPECT_LE(PixelsApart(image, OneByOne({turned})), 10);
+        }
+    }
+    // Still again, it goes back into its chunk.
+    for (int frame = 0; frame < 8; ++frame) scene.Frame();
+    EXPECT_EQ(scene.lists, 8);
+}
+
+// Every parent keeps its own batches: six parents of four cubes each draw from six lists.
+TEST_F(OpaqueBatchTest, EveryParentKeepsItsBatches) {
+    TSceneRig rig(96, 96);
+    rig.Camera().Position()->SetAsPoint(0, 0, 30);
+    for (int p = 0; p < 6; ++p) {
+        auto* parent = rig.Add<TGLDummyCube>();
+        parent->Position()->SetAsPoint(float(p % 3) * 6 - 6, float(p / 3) * 6 - 3, 0);
+        for (int i = 0; i < 4; ++i) {
+            auto* cube = rig.Add<TGLCube>(parent);
+            cube->Position()->SetAsPoint(float(i % 2) * 2 - 1, float(i / 2) * 2 - 1, 0);
+            cube->SetTurnAngle(30);
+            Colour(cube, kBlue);
+        }
+    }
+    for (int frame = 0; frame < 4; ++frame) rig.Render();
+    listCalls = vertexCalls = 0;
+    rig.Render();
+    EXPECT_EQ(listCalls, 6);
+    EXPECT_EQ(vertexCalls, 0);
+}
+
+// A run whose states overlap is one chunk in list order, however long: more objects than a pass
+// compiles at once are compiled in a pass of their own.
+TEST_F(OpaqueBatchTest, ALongRunInListOrderIsCompiledToo) {
+    TSceneRig rig(64, 64);
+    rig.Camera().Position()->SetAsPoint(0, 0, 30);
+    for (int i = 0; i < 9000; ++i) {
+        auto* cube = rig.Add<TGLCube>();
+        cube->Position()->SetAsPoint(float(i % 7) * 0.3f, float(i % 5) * 0.3f, 0);
+        Colour(cube, i < 4500 ? kRed : kBlue);
+    }
+    for (int frame = 0; frame < 4; ++frame) rig.Render();
+    listCalls = 0;
+    rig.Render();
+    EXPECT_EQ(listCalls, 2);
+}
+
+// A class derived from the cube that draws its own geometry is drawn with it, never from the
+// quads of a plain cube, in every frame.
+TEST_F(OpaqueBatchTest, ADerivedCubeIsDrawnWithItsOwnGeometry) {
+    TSceneRig rig(96, 96);
+    rig.Camera().Position()->SetAsPoint(0, 0, 20);
+    for (int i = 0; i < 12; ++i) {
+        auto* cube = rig.Add<TGLFrontOnlyCube>();
+        cube->Position()->SetAsPoint(float(i % 4) * 2.5f - 3.75f, float(i / 4) * 2.5f - 2.5f, 0);
+        cube->SetTurnAngle(40);
+        cube->SetPitchAngle(25);
+        Colour(cube, kRed);
+    }
+    const TRGBAImage first = rig.Render();
+    for (int frame = 0; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_LE(PixelsApart(rig.Render(), first), 10);
     }
 }
 

@@ -148,9 +148,14 @@ TEST_F(PickTest, PicksInALargeSceneFollowEveryChangeBetweenThem) {
     rig.Camera().Position()->SetAsPoint(0, 0, 30);
     auto* row = rig.Add<TGLDummyCube>();
     std::vector<TGLCube*> cubes;
-    for (int i = 0; i < 40; ++i) {
+    // A row of 40 along x through the centre, and 100 more above and below it (the kept
+    // spheres go in blocks: those of the row and those beside it are tested whole).
+    for (int i = 0; i < 140; ++i) {
         cubes.push_back(rig.Add<TGLCube>(row));
-        cubes.back()->Position()->SetAsPoint(2.0f * float(i - 20), 0, 0);
+        if (i < 40)
+            cubes.back()->Position()->SetAsPoint(2.0f * float(i - 20), 0, 0);
+        else
+            cubes.back()->Position()->SetAsPoint(2.0f * float(i % 50 - 25), i < 90 ? 6.0f : -6.0f, 0);
     }
     TGLCube* child = nullptr;
     rig.Render();
