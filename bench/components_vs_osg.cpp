@@ -7,13 +7,20 @@
 // - a form description of 100 000 placed cubes read, beside the same group read from its native
 //   text file (.osgt) held in memory;
 // - the first frame of the 100 000-object scene (context creation, compiling and drawing), in an
-//   off-screen buffer of 256 x 256 (needs an X display: run under xvfb-run).
+//   off-screen buffer of 256 x 256 (needs an X display: run under xvfb-run);
+// - memory that goes back: the process's resident memory before N cubes (or transforms) are
+//   built, once built, and once freed, in MB (counters before, built, freed, kept = freed -
+//   before; target for Vantor: kept <= 100 at 1 000 000); for Vantor also what the block pool and
+//   the kept list storage hold then (pool, lists), and the resident memory once both are trimmed
+//   as the message loop does when it runs out of messages (trimmed).
 // After the runs a summary prints the time per object at each N, its growth from 10 000, and
 // Vantor's time over OpenSceneGraph's, in CPU time. On a shared machine run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for medians of
 // interleaved runs.
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <osg/Geometry>
 #include <osg/Group>
@@ -34,7 +41,9 @@
 #include <vector>
 
 #include "objects/GLObjects.h"
+#include "platform/BlockPool.h"
 #include "platform/FormReader.h"
+#include "platform/KeptStorage.h"
 #include "scene/Camera.h"
 #include "scene/MemoryViewer.h"
 #include "scene/Scene.h"
@@ -48,6 +57,30 @@ constexpr int kFrameSize = 256;
 constexpr int kSide = 1000; // objects per row of the grid
 
 TVec4 GridPoint(int i) { return {float(i % kSide), float(i / kSide), 0, 1}; }
+
+// The process's resident memory in MB.
+double ResidentMB() {
+    std::ifstream statm("/proc/self/statm");
+    double size = 0, pages = 0;
+    statm >> size >> pages;
+    return pages * double(sysconf(_SC_PAGESIZE)) / double(1 << 20);
+}
+
+// Runs build and then free once, and reports the resident memory before, between and after.
+template <class Build, class Free>
+void MemoryBack(benchmark::State& state, Build build, Free free) {
+    for (auto _ : state) {
+        const double before = ResidentMB();
+        build();
+        const double built = ResidentMB();
+        free();
+        const double freed = ResidentMB();
+        state.counters["before"] = before;
+        state.counters["built"] = built;
+        state.counters["freed"] = freed;
+        state.counters["kept"] = freed - before;
+    }
+}
 
 // ---- Vantor
 
@@ -88,6 +121,22 @@ void VantorFree(benchmark::State& state) {
         s.form.reset();
     }
     state.SetItemsProcessed(state.iterations() * n);
+}
+
+void VantorMemoryBack(benchmark::State& state) {
+    std::unique_ptr<TVantorScene> s;
+    MemoryBack(
+        state,
+        [&] {
+            s = std::make_unique<TVantorScene>();
+            s->Build(int(state.range(0)));
+        },
+        [&] { s.reset(); });
+    state.counters["pool"] = double(TBlockPool::HeldBytes()) / double(1 << 20);
+    state.counters["lists"] = double(TKeptStorage::KeptBytes()) / double(1 << 20);
+    TBlockPool::Trim();
+    TKeptStorage::Trim();
+    state.counters["trimmed"] = ResidentMB();
 }
 
 std::string CubesForm(int n) {
@@ -212,6 +261,11 @@ void OsgFree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+void OsgMemoryBack(benchmark::State& state) {
+    osg::ref_ptr<osg::Group> root;
+    MemoryBack(state, [&] { root = OsgScene(int(state.range(0))); }, [&] { root = nullptr; });
+}
+
 void OsgReadFile(benchmark::State& state) {
     const int n = int(state.range(0));
     osgDB::ReaderWriter* rw = osgDB::Registry::instance()->getReaderWriterForExtension("osgt");
@@ -282,6 +336,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// First, while the process has built nothing else yet.
+BENCHMARK(VantorMemoryBack)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OsgMemoryBack)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(VantorBuild)->Apply(Sizes);
 BENCHMARK(OsgBuild)->Apply(Sizes);
 BENCHMARK(VantorFree)->Apply(Sizes);

@@ -4,9 +4,9 @@
 //   vantor-demo                     runs the demo
 //   vantor-demo --screenshot DIR    shows each page once, writes DIR/page<n>.png and exits
 
+#include "app/HeapPages.h"
 #include "app/Screenshots.h"
 #include "app/Unit1.h"
-#include "platform/HeapPages.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,7 +1,9 @@
 #include "platform/Application.h"
 
+#include "platform/BlockPool.h"
 #include "platform/Button.h"
 #include "platform/Form.h"
+#include "platform/KeptStorage.h"
 #include "platform/Label.h"
 
 #include <X11/Xlib.h>
@@ -308,6 +310,9 @@ void TApplication::WaitForMessages() {
     XFlush(display);
     if (XEventsQueued(display, QueuedAlready) > 0 || !posted_.empty() || !pending_paints_.empty())
         return;
+    // Nothing to do until the next message: memory kept for the next objects and containers is unused.
+    TBlockPool::Trim();
+    TKeptStorage::Trim();
     std::vector<pollfd> fds;
     fds.push_back({ConnectionNumber(display), POLLIN, 0});
     fds.push_back({event_fd_, POLLIN, 0});

@@ -1,11 +1,12 @@
 #pragma once
 // Memory for objects that programs make and free by the hundred thousand (scene objects): blocks
-// cut from large runs, one free list per size in steps of 16 bytes. A freed block is kept for the
-// next object of its size, so building a large scene again after freeing one writes to memory the
-// process already has instead of asking the system for fresh pages, and the objects of one build
-// lie side by side. Runs grow from 64 KB to 2 MB per size; the 2 MB ones are offered huge pages.
-// Blocks above 2 KB, and every block in builds with AddressSanitizer (so that it still sees each
-// object's use after free), come from operator new.
+// cut from runs of 2 MB, one size per run in steps of 16 bytes. A freed block is handed out again
+// for the next object of its size before fresh memory is touched, so the objects of one build lie
+// side by side. A run whose blocks are all free is kept for the next objects, up to 32 MB of such
+// runs in all, and goes back to the system beyond that or at Trim (the application's message loop
+// calls it each time it runs out of messages to handle). A size's first run uses ordinary pages;
+// its later runs are offered huge pages. Blocks above 2 KB, and every block in builds with
+// AddressSanitizer (so that it still sees each object's use after free), come from operator new.
 //
 //   struct TThing {
 //       static void* operator new(std::size_t n) { return TBlockPool::Allocate(n); }
@@ -23,6 +24,10 @@ class TBlockPool {
 public:
     static void* Allocate(std::size_t bytes);
     static void Release(void* block, std::size_t bytes) noexcept;
+    // Gives every run with no block in use back to the system.
+    static void Trim() noexcept;
+    // The memory the pool has from the system, in use or not.
+    static std::size_t HeldBytes();
 };
 
 } // namespace vantor

@@ -14,7 +14,7 @@ namespace {
 
 constexpr bool kKeep = !kAddressSanitizer;
 constexpr std::size_t kLeast = std::size_t{1} << 20;
-constexpr std::size_t kMost = std::size_t{256} << 20;
+constexpr std::size_t kMost = std::size_t{32} << 20;
 
 class TKept {
 public:
@@ -53,6 +53,18 @@ public:
         }
     }
 
+    void Trim() noexcept {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (const TBlock& kept : blocks_) std::free(kept.block);
+        blocks_.clear();
+        total_ = 0;
+    }
+
+    std::size_t Total() noexcept {
+        std::lock_guard<std::mutex> hold(lock_);
+        return total_;
+    }
+
 private:
     struct TBlock {
         void* block;
@@ -74,5 +86,9 @@ TKept& Kept() {
 void* TKeptStorage::Take(std::size_t bytes) { return Kept().Take(bytes); }
 
 void TKeptStorage::Give(void* block) noexcept { Kept().Give(block); }
+
+void TKeptStorage::Trim() noexcept { Kept().Trim(); }
+
+std::size_t TKeptStorage::KeptBytes() noexcept { return Kept().Total(); }
 
 } // namespace vantor

@@ -3,13 +3,16 @@
 // a large list or scene built again after the old one was freed then writes to memory the process
 // already has, not to fresh pages that the system must clear first.
 //
-// Blocks of a megabyte or more are kept, up to 256 MB in all (the oldest goes first); a request
+// Blocks of a megabyte or more are kept, up to 32 MB in all (the oldest goes first); a request
 // of a megabyte or more takes a kept block of at least that size and at most twice as large.
-// Smaller blocks go straight to malloc and free. Builds with AddressSanitizer keep nothing, so
-// that it still sees every use of storage after it was given up. Thread-safe.
+// Smaller blocks go straight to malloc and free. Kept blocks serve a burst of work (a scene freed
+// and built again): Trim gives them all back, and the application's message loop calls it each
+// time it runs out of messages to handle. Builds with AddressSanitizer keep nothing, so that it
+// still sees every use of storage after it was given up. Thread-safe.
 //
 //   void* data = TKeptStorage::Take(bytes);   // as malloc: nullptr when out of memory
 //   TKeptStorage::Give(data);                 // as free
+//   TKeptStorage::Trim();                     // nothing is kept any more
 //
 // TKeptAllocator<T> offers the same to standard containers.
 
@@ -22,6 +25,9 @@ class TKeptStorage {
 public:
     static void* Take(std::size_t bytes);
     static void Give(void* block) noexcept;
+    static void Trim() noexcept;
+    // What is kept now.
+    static std::size_t KeptBytes() noexcept;
 };
 
 template <class T>

@@ -1,4 +1,4 @@
-#include "platform/HeapPages.h"
+#include "app/HeapPages.h"
 
 #include <climits>
 #include <cstdint>
