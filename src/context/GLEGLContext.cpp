@@ -88,8 +88,10 @@ void AcquireRoot() {
 void ReleaseRoot() {
     TRootContext& root = Root();
     if (--root.users > 0 || root.context == kNoContext) return;
+    // The display stays initialised: terminating it unloads the driver, whose allocations for the
+    // life of the process then show as leaks of an unknown module; the next root initialises the
+    // same display again.
     eglDestroyContext(root.display, root.context);
-    eglTerminate(root.display);
     root = TRootContext{};
 }
 
